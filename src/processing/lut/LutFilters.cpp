@@ -1,0 +1,160 @@
+#include "LutFilters.h"
+
+#include "Hls.h"
+#include "ParallelRows.h"
+#include "TrueColour.h"
+
+#include <algorithm>
+
+namespace lumara {
+
+namespace {
+
+using hls_detail::RgbToHlsUnchecked;
+
+// Runs rowFn(row, width) over every row of the bitmap.
+template <class RowFn> void ForEachRow(Bitmap& bitmap, const char* caller, RowFn rowFn) {
+    RequireTrueColour(bitmap, caller);
+    if (bitmap.Empty()) return;
+    const int width = bitmap.Width();
+    ParallelRows(bitmap.Height(), PixelCount(bitmap), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            rowFn(bitmap.ScanLine(y), width);
+    });
+}
+
+// Bytes in pixel order blue, green, red.
+struct ByteTables {
+    uint8_t blue[256];
+    uint8_t green[256];
+    uint8_t red[256];
+};
+
+void ApplyTables(Bitmap& bitmap, const ByteTables& tables, const char* caller) {
+    ForEachRow(bitmap, caller, [&tables](uint8_t* p, int width) {
+        const uint8_t* const tb = tables.blue;
+        const uint8_t* const tg = tables.green;
+        const uint8_t* const tr = tables.red;
+        uint8_t* const end = p + 3 * static_cast<size_t>(width);
+        for (; end - p >= 12; p += 12) {
+            const uint8_t b0 = tb[p[0]], g0 = tg[p[1]], r0 = tr[p[2]];
+            const uint8_t b1 = tb[p[3]], g1 = tg[p[4]], r1 = tr[p[5]];
+            const uint8_t b2 = tb[p[6]], g2 = tg[p[7]], r2 = tr[p[8]];
+            const uint8_t b3 = tb[p[9]], g3 = tg[p[10]], r3 = tr[p[11]];
+            p[0] = b0, p[1] = g0, p[2] = r0;
+            p[3] = b1, p[4] = g1, p[5] = r1;
+            p[6] = b2, p[7] = g2, p[8] = r2;
+            p[9] = b3, p[10] = g3, p[11] = r3;
+        }
+        for (; p < end; p += 3) {
+            p[0] = tb[p[0]];
+            p[1] = tg[p[1]];
+            p[2] = tr[p[2]];
+        }
+    });
+}
+
+ByteTables TablesOf(const ChannelMaps& maps) {
+    ByteTables tables;
+    std::copy(maps.BlueMap.begin(), maps.BlueMap.end(), tables.blue);
+    std::copy(maps.GreenMap.begin(), maps.GreenMap.end(), tables.green);
+    std::copy(maps.RedMap.begin(), maps.RedMap.end(), tables.red);
+    return tables;
+}
+
+// Runs pixelFn(r, g, b) -> RgbColor on every pixel.
+template <class PixelFn> void MapPixels(Bitmap& bitmap, const char* caller, PixelFn pixelFn) {
+    ForEachRow(bitmap, caller, [&pixelFn](uint8_t* p, int width) {
+        for (int x = 0; x < width; ++x, p += 3) {
+            const RgbColor c = pixelFn(p[2], p[1], p[0]);
+            p[0] = static_cast<uint8_t>(c.b);
+            p[1] = static_cast<uint8_t>(c.g);
+            p[2] = static_cast<uint8_t>(c.r);
+        }
+    });
+}
+
+// A map level 0..255 as a lightness or saturation 0..3600.
+int LevelToHls(int level) {
+    return level * 3600 / 255;
+}
+
+// A lightness or saturation 0..3600 as a map index 0..255.
+int HlsToLevel(int value) {
+    return std::min(255, value * 255 / 3600);
+}
+
+} // namespace
+
+void ColorFilter(Bitmap& bitmap, const ChannelMaps& maps) {
+    ApplyTables(bitmap, TablesOf(maps), "ColorFilter");
+}
+
+void ColorFilterBitmap(Bitmap& bitmap, const ChannelMaps& maps) {
+    ApplyTables(bitmap, TablesOf(maps), "ColorFilterBitmap");
+}
+
+void NegColorFilter(Bitmap& bitmap, const ChannelMaps& maps) {
+    ByteTables tables;
+    for (int i = 0; i < 256; ++i) {
+        tables.blue[i] = static_cast<uint8_t>(255 - maps.BlueMap[255 - i]);
+        tables.green[i] = static_cast<uint8_t>(255 - maps.GreenMap[255 - i]);
+        tables.red[i] = static_cast<uint8_t>(255 - maps.RedMap[255 - i]);
+    }
+    ApplyTables(bitmap, tables, "NegColorFilter");
+}
+
+void LuminanceFilter(Bitmap& bitmap, const ChannelMaps& maps) {
+    int lightness[256];
+    for (int l = 0; l < 256; ++l)
+        lightness[l] = LevelToHls(maps.GreenMap[l]);
+    MapPixels(bitmap, "LuminanceFilter", [&lightness](int r, int g, int b) {
+        const HlsColor hls = RgbToHlsUnchecked(r, g, b);
+        return HlsToRgb(hls.H, lightness[HlsToLevel(hls.L)], hls.S);
+    });
+}
+
+void SaturationFilter(Bitmap& bitmap, const ChannelMaps& maps) {
+    int saturation[256];
+    for (int s = 0; s < 256; ++s)
+        saturation[s] = LevelToHls(maps.BlueMap[maps.GreenMap[s]]);
+    MapPixels(bitmap, "SaturationFilter", [&saturation](int r, int g, int b) {
+        const HlsColor hls = RgbToHlsUnchecked(r, g, b);
+        return HlsToRgb(hls.H, hls.L, saturation[HlsToLevel(hls.S)]);
+    });
+}
+
+void MultiplyRGB(Bitmap& bitmap) {
+    ByteTables tables;
+    for (int i = 0; i < 256; ++i) {
+        const auto v = static_cast<uint8_t>(i * i / 255);
+        tables.blue[i] = tables.green[i] = tables.red[i] = v;
+    }
+    ApplyTables(bitmap, tables, "MultiplyRGB");
+}
+
+void MultiplyLuminance(Bitmap& bitmap) {
+    MapPixels(bitmap, "MultiplyLuminance", [](int r, int g, int b) {
+        const HlsColor hls = RgbToHlsUnchecked(r, g, b);
+        return HlsToRgb(hls.H, std::min(3600, hls.L * hls.L / 3600), hls.S);
+    });
+}
+
+void UnWashMore(Bitmap& bitmap) {
+    MapPixels(bitmap, "UnWashMore", [](int r, int g, int b) {
+        const HlsColor hls = RgbToHlsUnchecked(r, g, b);
+        const int lm = GreyLightness(std::min(r, std::min(g, b)));
+        const RgbColor c = HlsToRgb(hls.H, std::min(3600, lm * lm / 3600), hls.S);
+        return RgbColor{(r + c.r) / 2, (g + c.g) / 2, (b + c.b) / 2};
+    });
+}
+
+void InvertBitmap(Bitmap& bitmap) {
+    ForEachRow(bitmap, "InvertBitmap", [](uint8_t* p, int width) {
+        const size_t n = 3 * static_cast<size_t>(width);
+        for (size_t i = 0; i < n; ++i)
+            p[i] = static_cast<uint8_t>(~p[i]);
+    });
+}
+
+} // namespace lumara
