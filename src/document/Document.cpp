@@ -131,4 +131,9 @@ std::string Document::FileName() const
     return std::filesystem::path(state.CurrentFile).filename().string();
 }
 
+void Document::RecordBatchStep(const std::string& line)
+{
+    if (state.BatchRecording && !line.empty()) RecordedBatch.push_back(line);
+}
+
 } // namespace lumara

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace lumara {
 
@@ -45,6 +46,8 @@ struct DocumentState {
     bool SlideshowStopRequest = false;
     bool CancelRequest = false;
     bool BatchRunning = false;
+    // While the batch editor is open, commands record their lines.
+    bool BatchRecording = false;
     int32_t PhotoCdStep = 3;
 };
 
@@ -66,6 +69,17 @@ public:
     int FilterValue1 = 0;
     int FilterValue2 = 0;
     int FilterValue3 = 0;
+    // Slider 1's position at the filter dialog's last Test.
+    int TestedValue = 0;
+    // HLS of the colour last picked in a filter dialog's before pane.
+    int PickedHue = 0;
+    int PickedLum = 0;
+    int PickedSat = 0;
+    // Lines recorded for the batch editor while BatchRecording is on.
+    std::vector<std::string> RecordedBatch;
+
+    // Adds line to RecordedBatch, only while recording is on.
+    void RecordBatchStep(const std::string& line);
 
     // Surface services, data side. The viewer adds the repaint, caption and
     // command-state steps around them.
