@@ -111,6 +111,39 @@ public:
     QAction* actExit = nullptr;
     QLabel* StatusPanel[4] = {};
 
+    // Image operations: the frame every Image and Colors command runs
+    // (WebFormOperations.cpp) and the Colors menu's tone commands
+    // (WebFormColors.cpp).
+    // The 256-colour display question; true when the command must stop.
+    bool WarnSVGA();
+    // On a 256-colour display, the offer to reduce an edited image to 256 colours.
+    void AutoConvert();
+    // Display warning, backup and 24 bits; skipped during a batch run. False:
+    // the command must stop (nothing has changed but the backup's depth rule).
+    bool BeginImageOperation();
+    // The busy text, the work on the surface with painting suspended, then
+    // repaint, ImageModified and Ready. False when the work ran out of memory
+    // (the error has been shown and the image is as the backup left it).
+    bool RunOnSurface(const QString& busyText, const std::function<void(Bitmap&)>& work);
+    // Colour reduction through the library: tag 8, 4 or 1 (256, 16 colours, B/W).
+    void ImageReduce(int tag);
+    // The reduction method dialog: 0..highest, or -999 on Cancel.
+    int SetColorQuality(const QString& title, int highest, int initial);
+    bool SvgaWarningSilenced = false; // Ignore at the display question, for this run
+
+    // Colors menu handlers; the argument is the sending item's dialog type
+    // (or keyword for the commands without a dialog).
+    void mnuGammaFilterClick(int type);
+    void mnuBrightnessClick(int type);
+    void mnuEqualize1Click(int type);
+    void mnuUnWash1Click(const QString& keyword);
+    void mnuParametricEQ1Click(int type);
+    void mnuMapGlobal1Click(int type);
+    void mnuInitialize1Click();
+    void mnuCenter1Click();
+    void mnuNegativeClick();
+    QMenu* menuColors = nullptr;
+
 public slots:
     void FormActivate();
     void Timer2Timer();
@@ -133,6 +166,9 @@ protected:
 
 private:
     void CreateMenus();
+    void CreateColorCommands();
+    void RunToneDialogCommand(int type);
+    void RunToneCommand(const char* keyword, bool recordLine, bool autoConvert);
     void CreateStatusBar();
     void ApplyStartBounds();
     void WatchDisplay();
