@@ -1,0 +1,452 @@
+#include "processing/dialogs/FilterDialogTypes.h"
+
+#include "document/Document.h"
+#include "processing/lut/Hls.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace lumara {
+
+namespace {
+
+constexpr std::array<std::string_view, 3> kRgbNames = {"&Red  ", "&Green", "&Blue "};
+constexpr std::array<std::string_view, 3> kLevelNames = {"&Shadows", "High&Light", ""};
+constexpr std::array<std::string_view, 3> kEqNames = {"&Center", "&Band", "&Gain"};
+constexpr std::array<std::string_view, 3> kLimitNames = {"&Shadows", "&Median", "High&Light"};
+constexpr std::array<std::string_view, 3> kHlsNames = {"H&ue", "&Lum", "&Sat"};
+constexpr std::array<std::string_view, 3> kHlsBandNames = {"H&ue band", "&Lum band", "&Sat band"};
+constexpr std::array<std::string_view, 3> kMapNames = {"&Center", "&Band", ""};
+constexpr std::array<std::string_view, 3> kFilterNames = {"&Filter", "&Effect", ""};
+constexpr std::array<std::string_view, 3> kMaskNames = {"&Band", "&Mask", ""};
+
+constexpr std::string_view kHistogram = "Histogram";
+
+// A one-slider type without a name or Reset.
+FilterDialogType Plain(int type, std::string_view keyword = {}, BatchForm batch = BatchForm::None) {
+    FilterDialogType row;
+    row.type = type;
+    row.batchKeyword = keyword;
+    row.batch = batch;
+    return row;
+}
+
+FilterDialogType Sliders(int type, int count, std::array<std::string_view, 3> names) {
+    FilterDialogType row;
+    row.type = type;
+    row.sliderCount = count;
+    row.sliderNames = names;
+    row.reset = true;
+    return row;
+}
+
+// Builder helpers, so each row reads as one line of the table.
+FilterDialogType& Curve(FilterDialogType& row, CurveAction action, std::string_view caption) {
+    row.curve = action;
+    row.curveCaption = caption;
+    return row;
+}
+
+FilterDialogType With(FilterDialogType row, FilterWrite writes, PreviewValues preview,
+                      std::string_view keyword, BatchForm batch) {
+    row.writes = writes;
+    row.preview = preview;
+    row.batchKeyword = keyword;
+    row.batch = batch;
+    return row;
+}
+
+FilterDialogType WithHistogram(FilterDialogType row) {
+    return Curve(row, CurveAction::Histogram, kHistogram);
+}
+
+std::vector<FilterDialogType> BuildTable() {
+    std::vector<FilterDialogType> t;
+    using W = FilterWrite;
+    using P = PreviewValues;
+    using B = BatchForm;
+
+    // Neighbourhood filters: one slider; the line carries the tested value.
+    t.push_back(Plain(1, "OUTLIER", B::Tested));
+    t.push_back(Plain(3, "SOFTEN", B::Tested));
+    t.push_back(Plain(4, "DESPECKLE", B::Tested));
+    t.push_back(Plain(30, "GAUSSIAN", B::Tested));
+    t.push_back(Plain(31, "DEFOCUS", B::Tested));
+    t.push_back(Plain(32, "MEANREMOVAL", B::Tested));
+    t.push_back(Plain(33, "HIGHPASSMEDIUM", B::Tested));
+    t.push_back(Plain(34, "HIGHPASSLIGHT", B::Tested));
+    t.push_back(Plain(36, "UNSPOT", B::Tested));
+
+    // Gamma.
+    t.push_back(
+        With(Sliders(100, 3, kRgbNames), W::Sliders123, P::Values123, "GAMMA", B::Values123));
+    t.push_back(With(Plain(101), W::Slider1ToAll, P::Values123, "GAMMA", B::Values123));
+    t.push_back(With(Sliders(102, 3, kRgbNames), W::Sliders123, P::Values123, "GAMMA_SUPRESS",
+                     B::Values123));
+    t.push_back(With(Plain(103), W::Slider1To3, P::Value3, "GAMMA_SATURATION", B::Tested));
+
+    // Brightness, shift, zero, contrast.
+    t.push_back(With(WithHistogram(Sliders(110, 3, kRgbNames)), W::Sliders123, P::Values123,
+                     "BRIGHTNESS", B::Values123));
+    t.push_back(With(Plain(111), W::Slider1ToAll, P::Values123, "BRIGHTNESS", B::Values123));
+    t.push_back(With(WithHistogram(Sliders(112, 3, kRgbNames)), W::Sliders123, P::Values123,
+                     "SHIFT", B::Values123));
+    // Zero previews the shift of its sliders; its line lets each image measure its own.
+    t.push_back(With(WithHistogram(Sliders(113, 3, kRgbNames)), W::Sliders123, P::Values123, "ZERO",
+                     B::Bare));
+    t.push_back(
+        With(Sliders(120, 3, kRgbNames), W::Sliders123, P::Values123, "CONTRAST", B::Values123));
+    t.push_back(With(Plain(121), W::Slider1ToAll, P::Values123, "CONTRAST", B::Values123));
+
+    // Enhance and supress.
+    t.push_back(With(WithHistogram(Sliders(130, 2, kLevelNames)), W::Sliders12, P::Values12,
+                     "ENHANCE", B::Values12));
+    t.push_back(With(WithHistogram(Sliders(131, 3, kRgbNames)), W::Sliders123, P::Values123,
+                     "SHADOWS", B::Values123));
+    t.push_back(With(WithHistogram(Sliders(132, 3, kRgbNames)), W::Sliders123, P::Values123,
+                     "HIGHLIGHTS", B::Values123));
+    t.push_back(With(WithHistogram(Sliders(133, 2, kLevelNames)), W::Sliders12, P::Values12,
+                     "LIGHTING", B::Values12));
+    t.push_back(With(WithHistogram(Sliders(134, 2, kLevelNames)), W::Sliders12, P::Values12,
+                     "SUPRESS", B::Values12));
+    t.push_back(With(WithHistogram(Sliders(135, 2, kLevelNames)), W::Sliders12, P::Values12,
+                     "SATURATION", B::Values12));
+
+    // Parametric EQ.
+    constexpr std::string_view eqKeywords[] = {"PARAMETRIC_EQ_ALL", "PARAMETRIC_EQ_RED",
+                                               "PARAMETRIC_EQ_GRN", "PARAMETRIC_EQ_BLU"};
+    for (int i = 0; i < 4; ++i) {
+        FilterDialogType row = Sliders(140 + i, 3, kEqNames);
+        Curve(row, CurveAction::EqCurve, "E&Q Curve");
+        row.colourPanel = true;
+        t.push_back(With(row, W::Sliders123, P::Values123, eqKeywords[i], B::Values123));
+    }
+
+    // HLS and the colour masks: no operation yet.
+    {
+        FilterDialogType row = Sliders(150, 3, kHlsNames);
+        row.colourPanel = true;
+        t.push_back(With(row, W::Sliders123, P::None, "HLS", B::Values123));
+    }
+    for (int type : {151, 152}) {
+        FilterDialogType row = Sliders(type, 3, kHlsBandNames);
+        row.colourPanel = true;
+        row.maskWork = true;
+        Curve(row, CurveAction::ShowMask, "Show mask");
+        t.push_back(With(row, W::PackedPicked, P::None, type == 151 ? "MASK_HLS" : "MASK_HLSINV",
+                         B::PackedPicked123));
+    }
+
+    // White balance: the colour panel under its one slider; the command records its line.
+    {
+        FilterDialogType row = Sliders(160, 1, {"&Match", "", ""});
+        row.colourPanel = true;
+        row.colourPanelBelowSlider = true;
+        t.push_back(With(row, W::BalanceColour, P::None, {}, B::None));
+    }
+
+    // Two-value filters: slider 2 starts at FilterValue2.
+    constexpr std::pair<int, std::string_view> twoValue[] = {
+        {230, "UNSHARPMASK"}, {231, "CLEAN"}, {241, "DEFOG"}, {520, "MASK_EDGES"}};
+    for (const auto& [type, keyword] : twoValue) {
+        FilterDialogType row = Sliders(type, 2, kFilterNames);
+        row.slider2AtFilterValue2 = true;
+        row.maskWork = type == 520;
+        t.push_back(With(row, W::Slider2To2, P::None, keyword, B::TestedValue2));
+    }
+    t.push_back(With(Plain(250), W::Slider2To2, P::None, {}, B::None));
+
+    // Limit: the command records its own line.
+    for (int type = 400; type <= 403; ++type)
+        t.push_back(With(WithHistogram(Sliders(type, 3, kLimitNames)), W::Sliders123, P::Values123,
+                         {}, B::None));
+
+    // Map.
+    t.push_back(With(WithHistogram(Sliders(410, 2, kMapNames)), W::Sliders12, P::None, "MAP_EQ",
+                     B::Values12));
+    constexpr std::string_view mapKeywords[] = {"MAP_RED", "MAP_GRN", "MAP_BLU", "MAP_SAT",
+                                                "MAP_LIT"};
+    for (int i = 0; i < 5; ++i)
+        t.push_back(With(WithHistogram(Sliders(411 + i, 2, kMapNames)), W::Sliders12, P::None,
+                         mapKeywords[i], B::Values12LessInitial));
+
+    // Masks and compositing.
+    {
+        FilterDialogType row = With(Plain(500), W::Slider1To2, P::None, {}, B::None);
+        row.maskWork = true;
+        t.push_back(row);
+    }
+    for (int type : {501, 502, 503, 531}) {
+        FilterDialogType row = Sliders(type, 2, kMaskNames);
+        row.slider2AtFilterValue2 = true;
+        row.maskWork = true;
+        t.push_back(With(row, W::Sliders12, P::None, {}, B::None));
+    }
+    {
+        FilterDialogType row = Sliders(510, 2, {"&Blend", "&Field", ""});
+        row.maskWork = true;
+        t.push_back(With(row, W::Sliders12To23, P::None, {}, B::None));
+    }
+
+    // The JPEG Compression Wizard.
+    for (int type : {998, 999}) {
+        FilterDialogType row = Plain(type);
+        row.jpegGroup = true;
+        row.helpContext = 115;
+        t.push_back(row);
+    }
+    return t;
+}
+
+const std::vector<FilterDialogType>& Table() {
+    static const std::vector<FilterDialogType> table = BuildTable();
+    return table;
+}
+
+int Component(uint32_t colour, int shift) {
+    return static_cast<int>((colour >> shift) & 0xFF);
+}
+
+} // namespace
+
+std::span<const FilterDialogType> FilterDialogTypes() {
+    return Table();
+}
+
+FilterDialogType FindFilterDialogType(int type) {
+    for (const FilterDialogType& row : Table())
+        if (row.type == type) return row;
+    return Plain(type);
+}
+
+const PointOperation* PreviewOperation(const FilterDialogType& row) {
+    if (row.preview == PreviewValues::None) return nullptr;
+    return FindPointOperationForDialog(row.type);
+}
+
+PreviewRegion VisibleRegion(int imageWidth, int imageHeight, int offsetX, int offsetY, int boxWidth,
+                            int boxHeight) {
+    PreviewRegion r;
+    r.width = std::max(0, std::min(imageWidth, boxWidth));
+    r.height = std::max(0, std::min(imageHeight, boxHeight));
+    // The before pane may show less than the after box (its scroll bars take
+    // room), so its offset can reach past what a full box allows.
+    r.x = std::clamp(offsetX, 0, std::max(0, imageWidth - r.width));
+    r.y = std::clamp(offsetY, 0, std::max(0, imageHeight - r.height));
+    return r;
+}
+
+Bitmap CopyRegion24(const Bitmap& source, const PreviewRegion& region) {
+    Bitmap out;
+    if (source.Empty() || region.width <= 0 || region.height <= 0) return out;
+    out.Create(region.width, region.height, 24);
+    out.xPelsPerMeter = source.xPelsPerMeter;
+    out.yPelsPerMeter = source.yPelsPerMeter;
+    if (source.Depth() == 24) {
+        const size_t rowBytes = size_t(region.width) * 3;
+        for (int y = 0; y < region.height; ++y)
+            std::memcpy(out.ScanLine(y), source.ScanLine(region.y + y) + size_t(region.x) * 3,
+                        rowBytes);
+        return out;
+    }
+    // Palette images: the commands promote to 24 bits before opening the
+    // dialog, so this is not a path that needs to be fast.
+    for (int y = 0; y < region.height; ++y) {
+        uint8_t* row = out.ScanLine(y);
+        for (int x = 0; x < region.width; ++x) {
+            const uint32_t c = source.PixelColor(region.x + x, region.y + y);
+            row[3 * x] = static_cast<uint8_t>(c);
+            row[3 * x + 1] = static_cast<uint8_t>(c >> 8);
+            row[3 * x + 2] = static_cast<uint8_t>(c >> 16);
+        }
+    }
+    return out;
+}
+
+void SetTestFilterValues(Document& doc, const FilterDialogType& row, const std::array<int, 3>& s,
+                         uint32_t balanceColour) {
+    doc.TestedValue = s[0];
+    switch (row.writes) {
+    case FilterWrite::None:
+        break;
+    case FilterWrite::Sliders123:
+        doc.FilterValue1 = s[0];
+        doc.FilterValue2 = s[1];
+        doc.FilterValue3 = s[2];
+        break;
+    case FilterWrite::Slider1ToAll:
+        doc.FilterValue1 = doc.FilterValue2 = doc.FilterValue3 = s[0];
+        break;
+    case FilterWrite::Slider1To3:
+        doc.FilterValue3 = s[0];
+        break;
+    case FilterWrite::Sliders12:
+        doc.FilterValue1 = s[0];
+        doc.FilterValue2 = s[1];
+        break;
+    case FilterWrite::Slider2To2:
+        doc.FilterValue2 = s[1];
+        break;
+    case FilterWrite::Slider1To2:
+        doc.FilterValue2 = s[0];
+        break;
+    case FilterWrite::Sliders12To23:
+        doc.FilterValue2 = s[0];
+        doc.FilterValue3 = s[1];
+        break;
+    case FilterWrite::PackedPicked:
+        doc.FilterValue1 = s[0] * 65536 + doc.PickedHue;
+        doc.FilterValue2 = s[1] * 65536 + doc.PickedLum;
+        doc.FilterValue3 = s[2] * 65536 + doc.PickedSat;
+        break;
+    case FilterWrite::BalanceColour:
+        doc.FilterValue1 = (s[0] + 127) * (255 - Component(balanceColour, 16)) / 255;
+        doc.FilterValue2 = (s[0] + 127) * (255 - Component(balanceColour, 8)) / 255;
+        doc.FilterValue3 = (s[0] + 127) * (255 - Component(balanceColour, 0)) / 255;
+        break;
+    }
+}
+
+bool RunPreviewOperation(Document& doc, const FilterDialogType& row, Bitmap& after) {
+    const PointOperation* op = PreviewOperation(row);
+    // Types whose operation is not available yet (filters, HLS, masks, maps,
+    // balance, JPEG) leave the plain copy: showing something else would claim
+    // a result Apply cannot deliver.
+    if (!op) return false;
+    PointValues values{};
+    switch (row.preview) {
+    case PreviewValues::Values123:
+        values = {doc.FilterValue1, doc.FilterValue2, doc.FilterValue3};
+        break;
+    case PreviewValues::Values12:
+        values = {doc.FilterValue1, doc.FilterValue2, 0};
+        break;
+    case PreviewValues::Value3:
+        values = {doc.FilterValue3, 0, 0};
+        break;
+    case PreviewValues::None:
+        return false;
+    }
+    op->run(after, doc.maps, doc.histograms, values);
+    return true;
+}
+
+FilterTestResult RunFilterTest(Document& doc, const FilterDialogType& row,
+                               const std::array<int, 3>& sliders, const std::array<int, 3>& initial,
+                               int offsetX, int offsetY, int boxWidth, int boxHeight,
+                               uint32_t balanceColour) {
+    FilterTestResult result;
+    const PreviewRegion region = VisibleRegion(doc.surface.Width(), doc.surface.Height(), offsetX,
+                                               offsetY, boxWidth, boxHeight);
+    // The mask types will take the duplicated work bitmap here once it
+    // exists; until then they preview the image itself.
+    result.after = CopyRegion24(doc.surface, region);
+    SetTestFilterValues(doc, row, sliders, balanceColour);
+    result.previewed = RunPreviewOperation(doc, row, result.after);
+    result.values.tested = doc.TestedValue;
+    result.values.sliders = sliders;
+    result.values.filter = {doc.FilterValue1, doc.FilterValue2, doc.FilterValue3};
+    result.values.initial = initial;
+    result.values.picked = {doc.PickedHue, doc.PickedLum, doc.PickedSat};
+    return result;
+}
+
+std::string BuildBatchLine(const FilterDialogType& row, const TestedValues& v) {
+    const auto n = [](int value) { return std::to_string(value); };
+    const std::string head = std::string(row.batchKeyword) + "=";
+    const auto& f = v.filter;
+    switch (row.batch) {
+    case BatchForm::None:
+        return {};
+    case BatchForm::Bare:
+        return std::string(row.batchKeyword);
+    case BatchForm::Tested:
+        return head + n(v.tested);
+    case BatchForm::Values12:
+        return head + n(f[0]) + "," + n(f[1]);
+    case BatchForm::Values123:
+        return head + n(f[0]) + "," + n(f[1]) + "," + n(f[2]);
+    case BatchForm::TestedValue2:
+        return head + n(v.tested) + "," + n(f[1]);
+    case BatchForm::Values12LessInitial:
+        return head + n(f[0] - v.initial[0]) + "," + n(f[1] - v.initial[1]);
+    case BatchForm::PackedPicked123:
+        // Each field is a band and its picked centre packed as band * 65536 +
+        // centre. Packed from the tested bands, not from the filter values: a
+        // mask operation unpacks those in place, and packing an already packed
+        // value again would overflow.
+        return head + n(v.sliders[0] * 65536 + v.picked[0]) + "," +
+               n(v.sliders[1] * 65536 + v.picked[1]) + "," + n(v.sliders[2] * 65536 + v.picked[2]);
+    }
+    return {};
+}
+
+std::array<int, 3> ResetPositions(const FilterDialogType& row, const std::array<int, 3>& initial) {
+    switch (row.type) {
+    case 501:
+    case 502:
+    case 503:
+    case 531:
+        return {100, 99, initial[2]};
+    default:
+        return initial;
+    }
+}
+
+PickResult PickColour(Document& doc, const FilterDialogType& row, uint32_t colour) {
+    PickResult pick;
+    const int r = Component(colour, 16);
+    const int g = Component(colour, 8);
+    const int b = Component(colour, 0);
+    pick.colour = colour & 0xFFFFFF;
+    pick.textColour = uint32_t(255 - r) << 16 | uint32_t(255 - g) << 8 | uint32_t(255 - b);
+    const HlsColor hls = RgbToHls(r, g, b);
+    pick.text = "H=" + std::to_string(hls.H) + " L=" + std::to_string(hls.L) +
+                " S=" + std::to_string(hls.S);
+    doc.PickedHue = hls.H;
+    doc.PickedLum = hls.L;
+    doc.PickedSat = hls.S;
+    doc.FilterValue1 = r;
+    doc.FilterValue2 = g;
+    doc.FilterValue3 = b;
+    switch (row.type) {
+    case 140:
+        pick.slider1 = (std::max({r, g, b}) + std::min({r, g, b})) / 2;
+        break;
+    case 141:
+        pick.slider1 = r;
+        break;
+    case 142:
+        pick.slider1 = g;
+        break;
+    case 143:
+        pick.slider1 = b;
+        break;
+    default:
+        break;
+    }
+    return pick;
+}
+
+std::string PrepareCurve(Document& doc, const FilterDialogType& row,
+                         const std::array<int, 3>& sliders) {
+    doc.FilterValue1 = sliders[0];
+    doc.FilterValue2 = sliders[1];
+    doc.FilterValue3 = sliders[2];
+    ResetMaps(doc.maps);
+    if (row.curve == CurveAction::EqCurve) {
+        // The Test's own row on an empty bitmap: the maps are built exactly as
+        // the Test builds them and the pass over the pixels has nothing to do.
+        if (const PointOperation* op = FindPointOperationForDialog(row.type)) {
+            Bitmap none;
+            PointValues values = {sliders[0], sliders[1], sliders[2]};
+            op->run(none, doc.maps, doc.histograms, values);
+        }
+        LUT2Histogram(doc.maps, doc.histograms);
+        return "Parametric EQ Curve";
+    }
+    return "Histogram [Unmodified image]";
+}
+
+} // namespace lumara
