@@ -150,11 +150,16 @@ void ValueDialogTest::typingKeepsTheBoxWhileScrollingWritesIt() {
     QCOMPARE(pair.Bar()->value(), 5);
     QCOMPARE(pair.Edit()->text(), QStringLiteral("05"));
     QVERIFY(pair.Typing());
-    // A program move while typing does not overwrite the box...
-    pair.SetPosition(9);
-    QCOMPARE(pair.Edit()->text(), QStringLiteral("05"));
-    // ...but the user scrolling ends the typing and writes the position.
+    // The user scrolling ends the typing and writes the position.
     pair.Bar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    QVERIFY(!pair.Typing());
+    QCOMPARE(pair.Bar()->value(), 21);
+    QCOMPARE(pair.Edit()->text(), QStringLiteral("21"));
+    // A program move (Reset, a pick) while typing ends it as well: the box
+    // never keeps a number the bar has left.
+    TypeInto(pair.Edit(), QStringLiteral("7"));
+    QVERIFY(pair.Typing());
+    pair.SetPosition(25);
     QVERIFY(!pair.Typing());
     QCOMPARE(pair.Bar()->value(), 25);
     QCOMPARE(pair.Edit()->text(), QStringLiteral("25"));

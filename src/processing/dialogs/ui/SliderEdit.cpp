@@ -30,7 +30,12 @@ int SliderEdit::Position() const {
 }
 
 void SliderEdit::SetPosition(int position) {
+    // The program moving the bar (Reset, a pick) ends the typing like the
+    // user scrolling does: the box must not keep a number the bar left.
+    typing_ = false;
+    const int before = bar_->value();
     bar_->setValue(position);
+    if (bar_->value() == before) edit_->setText(QString::number(before));
 }
 
 void SliderEdit::BarMoved(int position) {

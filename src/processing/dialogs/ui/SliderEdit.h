@@ -26,7 +26,7 @@ class SliderEdit : public QObject {
     // Range, steps and position; the box shows the position.
     void Setup(int minimum, int maximum, int position, int largeStep, int smallStep);
     int Position() const;
-    // Moves the bar (and, unless the user is typing, the box).
+    // Moves the bar and writes the box, ending any typing.
     void SetPosition(int position);
 
     // Text that is not a number puts the bar's position back into the box.
