@@ -27,11 +27,6 @@ const PlacementCase kCases[] = {
     {"second screen, its left edge", {1925, 300}, {200, 100}, {1920, 0, 1280, 1024}, {1920, 250}},
     {"second screen, bottom-right", {3190, 1020}, {200, 100}, {1920, 0, 1280, 1024}, {3000, 924}},
     {"screen below a panel", {100, 30}, {200, 100}, {0, 32, 1920, 1048}, {0, 32}},
-    {"larger than the screen ends at its right and bottom",
-     {50, 50},
-     {800, 700},
-     {0, 0, 640, 480},
-     {-160, -220}},
 };
 
 class PlacementTest : public ::testing::TestWithParam<PlacementCase> {};
@@ -43,18 +38,26 @@ TEST_P(PlacementTest, TopLeft) {
     EXPECT_EQ(r.size(), c.size);
 }
 
-TEST_P(PlacementTest, StaysOnTheScreenWhenItFits) {
+TEST_P(PlacementTest, StaysOnTheScreen) {
     const PlacementCase& c = GetParam();
-    if (c.size.width() > c.screen.width() || c.size.height() > c.screen.height()) GTEST_SKIP();
     EXPECT_TRUE(c.screen.contains(PlaceCentredOnPointer(c.pointer, c.size, c.screen)));
 }
-
 INSTANTIATE_TEST_SUITE_P(Cases, PlacementTest, ::testing::ValuesIn(kCases), [](const auto& info) {
     std::string n = info.param.name;
     for (char& ch : n)
         if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
     return n;
 });
+
+// A window larger than the screen keeps its right and bottom edges on the
+// screen's: the buttons sit there.
+TEST(Placement, LargerThanTheScreenEndsAtItsRightAndBottom) {
+    const QRect screen(0, 0, 640, 480);
+    const QRect r = PlaceCentredOnPointer({50, 50}, {800, 700}, screen);
+    EXPECT_EQ(r.topLeft(), QPoint(-160, -220));
+    EXPECT_EQ(r.right(), screen.right());
+    EXPECT_EQ(r.bottom(), screen.bottom());
+}
 
 TEST(Placement, BottomRightEdgesLieOnTheScreenEdges) {
     const QRect screen(0, 0, 1024, 768);

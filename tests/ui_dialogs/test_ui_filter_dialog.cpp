@@ -109,6 +109,7 @@ class FilterDialogTest : public QObject {
     void separateGroupsKeepTheirOwn();
     void slider2StartsAtFilterValue2();
     void unknownTypeOpensPlain();
+    void emptyImageTestsWithoutFailing();
 
     void applyIsDisabledUntilTest();
     void typing300ShowsTheMaximum();
@@ -299,6 +300,18 @@ void FilterDialogTest::unknownTypeOpensPlain() {
     doc.state.BatchRecording = true;
     QCOMPARE(ShowFilterDialog(doc, QStringLiteral("?"), {}, {}, Param(777, 0, 10, 4)), 4);
     QVERIFY(doc.RecordedBatch.empty());
+}
+
+void FilterDialogTest::emptyImageTestsWithoutFailing() {
+    Document doc; // no picture loaded
+    TFXdlg d(doc, QStringLiteral("Gamma"), {}, {}, GammaParam());
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QTest::mouseClick(d.btnTest, Qt::LeftButton);
+    QVERIFY(d.AfterPix->GetBitmap().Empty());
+    QVERIFY(d.BtnOK->isEnabled());
+    QTest::mouseClick(d.BeforePix, Qt::LeftButton, {}, QPoint(1, 1));
+    QCOMPARE(doc.PickedHue, 0);
 }
 
 void FilterDialogTest::applyIsDisabledUntilTest() {
