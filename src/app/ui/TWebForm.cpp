@@ -169,6 +169,7 @@ void TWebForm::CreateMenus()
         connect(actPage[i], &QAction::triggered, this, [this, move] { PageCommand(move); });
     }
     menuPage_->menuAction()->setVisible(false);
+    CreateColorCommands();
 }
 
 void TWebForm::CreateStatusBar()

@@ -1,0 +1,410 @@
+// The Colors menu's tone commands in the main window, with the image-operation
+// frame around them: the display question, backup and Undo, the filter dialog
+// (driven through its test hook), the recorded batch lines and the offer to
+// go back to 256 colours.
+#include "app/shell/ui/Dialogs.h"
+#include "app/ui/TWebForm.h"
+#include "codecs/model/Exceptions.h"
+#include "document/ImageWriter.h"
+#include "processing/dialogs/ui/TFXdlg.h"
+#include "processing/dialogs/ui/TXScrlDlg.h"
+#include "processing/lut/PointOperations.h"
+
+#include <QAction>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <set>
+
+using namespace lumara;
+
+namespace {
+
+// A small picture with every kind of level: a gradient with some colour.
+Bitmap Sample(int w, int h)
+{
+    Bitmap b(w, h, 24);
+    for (int y = 0; y < h; ++y) {
+        uint8_t* p = b.ScanLine(y);
+        for (int x = 0; x < w; ++x, p += 3) {
+            p[0] = uint8_t((x * 255) / (w - 1));
+            p[1] = uint8_t((y * 255) / (h - 1));
+            p[2] = uint8_t(((x + y) * 97) % 256);
+        }
+    }
+    return b;
+}
+
+bool SamePixels(const Bitmap& a, const Bitmap& b)
+{
+    if (a.Width() != b.Width() || a.Height() != b.Height() || a.Depth() != b.Depth()) return false;
+    const size_t row = size_t(a.Width()) * size_t(a.Depth()) / 8;
+    for (int y = 0; y < a.Height(); ++y)
+        if (std::memcmp(a.ScanLine(y), b.ScanLine(y), row) != 0) return false;
+    return true;
+}
+
+QAction* MenuItem(TWebForm& form, const QString& name)
+{
+    return form.findChild<QAction*>(name);
+}
+
+// Drives the next filter dialog: slider positions, Test, then Apply or Cancel.
+struct FilterScript {
+    std::array<int, 3> positions{};
+    int sliders = 0;
+    bool apply = true;
+    bool test = true;
+    QString title;
+    std::array<int, 3> opened{}; // positions the dialog opened with
+};
+
+void DriveFilterDialog(FilterScript& script)
+{
+    SetFilterDialogDriver([&script](TFXdlg& dlg) {
+        script.title = dlg.windowTitle();
+        QScrollBar* bars[3] = {dlg.ScrollBarCustom, dlg.ScrollBarCustom2, dlg.ScrollBarCustom3};
+        for (int i = 0; i < 3; ++i) script.opened[size_t(i)] = bars[i]->value();
+        for (int i = 0; i < script.sliders; ++i) bars[i]->setValue(script.positions[size_t(i)]);
+        if (script.test) dlg.btnTestClick();
+        if (script.apply)
+            dlg.BtnOKClick();
+        else
+            dlg.BtnCancelClick();
+    });
+}
+
+} // namespace
+
+class ColorsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void menuHoldsEveryToneCommand();
+    void negativeTwiceAndUndo();
+    void commandsWithoutDialogRecordTheirLine_data();
+    void commandsWithoutDialogRecordTheirLine();
+    void gammaFromTheMenuEqualsTheCommandLineTool();
+    void cancelAfterTestLeavesTheImageAsItWas();
+    void dialogOpensWithTheMeasuredStartingValues();
+    void limitRecordsItsOwnLine();
+    void failedBackupLeavesTheImageAndSaysWhy();
+    void eightBitDisplayAsksAndIgnoreSilences();
+    void eightBitDisplayNoStopsTheCommand();
+    void autoConvertReducesTo236Colours();
+
+private:
+    void Open(TWebForm& form, const QString& name);
+    QString file(const QString& name) const { return dir_.path() + QLatin1Char('/') + name; }
+    QTemporaryDir dir_;
+};
+
+void ColorsTest::initTestCase()
+{
+    QVERIFY(dir_.isValid());
+    qputenv("XDG_RUNTIME_DIR", dir_.path().toUtf8());
+    WriteImageFile(Sample(120, 90), file("sample.png").toStdString(), stPng);
+    WriteImageFile(Sample(320, 240), file("photo.jpg").toStdString(), stJpegColor);
+}
+
+void ColorsTest::cleanup()
+{
+    SetFilterDialogDriver({});
+    SetValueDialogDriver({});
+}
+
+void ColorsTest::Open(TWebForm& form, const QString& name)
+{
+    auto* dialogs = dynamic_cast<ScriptedDialogs*>(&Dialogs());
+    QVERIFY(dialogs);
+    dialogs->fileAnswers.push_back({file(name)});
+    form.actOpen->trigger();
+    QVERIFY(form.doc.state.ImageLoaded);
+}
+
+void ColorsTest::menuHoldsEveryToneCommand()
+{
+    ScriptedDialogs dialogs;
+    Document doc;
+    TWebForm form(doc, StartupInfo{});
+    const QStringList names = {
+        "Gamma_Global", "Gamma_RGB", "Gamma_Supress", "Gamma_Saturation", "Brightness_Global",
+        "Brightness_RGB", "Brightness_Shift", "Brightness_Zero", "Contrast_Global", "Contrast_RGB",
+        "Contrast_Supress", "Contrast_UnWash", "Contrast_UnCook", "Contrast_Attenuate",
+        "Enhance_Global", "Enhance_Lighting", "Enhance_Shadows", "Enhance_Highlights",
+        "Enhance_Saturation", "Parametric EQ_All channels", "Parametric EQ_Red channel",
+        "Parametric EQ_Green channel", "Parametric EQ_Blue channel", "Limit_All channels",
+        "Limit_Red channel", "Limit_Green channel", "Limit_Blue channel", "Map_Zero", "Map_Center",
+        "_Negative"};
+    for (const QString& n : names)
+        QVERIFY2(MenuItem(form, QStringLiteral("mnuColors_") + n), qPrintable(n));
+}
+
+void ColorsTest::negativeTwiceAndUndo()
+{
+    ScriptedDialogs dialogs;
+    Document doc;
+    TWebForm form(doc, StartupInfo{});
+    form.FormActivate();
+    Open(form, QStringLiteral("sample.png"));
+    doc.EnsureDepth(24);
+    const Bitmap before = doc.surface;
+    QVERIFY(!form.actUndo->isEnabled());
+
+    MenuItem(form, QStringLiteral("mnuColors__Negative"))->trigger();
+    QVERIFY(doc.state.ImageModified);
+    QVERIFY(form.actUndo->isEnabled());
+    QCOMPARE(doc.surface.PixelColor(0, 0), 0xFFFFFFu ^ before.PixelColor(0, 0));
+    QCOMPARE(doc.surface.PixelColor(119, 89), 0xFFFFFFu ^ before.PixelColor(119, 89));
+
+    form.mnuUndoClick();
+    QVERIFY(SamePixels(doc.surface, before));
+    QVERIFY(!doc.state.ImageModified);
+    QVERIFY(!form.actUndo->isEnabled());
+    QVERIFY(dialogs.asked.empty());
+}
+
+void ColorsTest::commandsWithoutDialogRecordTheirLine_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("unwash") << "Contrast_UnWash" << "UNWASH";
+    QTest::newRow("uncook") << "Contrast_UnCook" << "UNCOOK";
+    QTest::newRow("attenuate") << "Contrast_Attenuate" << "ATTENUATE";
+    QTest::newRow("map zero") << "Map_Zero" << "ZEROMAP";
+    QTest::newRow("map center") << "Map_Center" << "CENTER";
+    QTest::newRow("negative") << "_Negative" << "NEGATIVE";
+}
+
+void ColorsTest::commandsWithoutDialogRecordTheirLine()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, line);
+    ScriptedDialogs dialogs;
+    Document doc;
+    TWebForm form(doc, StartupInfo{});
+    form.FormActivate();
+    Open(form, QStringLiteral("sample.png"));
+
+    // Not recording: nothing is kept.
+    MenuItem(form, QStringLiteral("mnuColors_") + item)->trigger();
+    QVERIFY(doc.RecordedBatch.empty());
+
+    // Recording: exactly its line, and the same pixels the batch line gives.
+    form.mnuUndoClick();
+    Bitmap expected = doc.surface;
+    expected.SetDepth(24);
+    ChannelMaps maps;
+    Histograms hist;
+    PointValues values{};
+    FindPointOperation(line.toStdString())->run(expected, maps, hist, values);
+    doc.state.BatchRecording = true;
+    MenuItem(form, QStringLiteral("mnuColors_") + item)->trigger();
+    QCOMPARE(doc.RecordedBatch, std::vector<std::string>{line.toStdString()});
+    QVERIFY(SamePixels(doc.surface, expected));
+}
+
+void ColorsTest::gammaFromTheMenuEqualsTheCommandLineTool()
+{
+    ScriptedDialogs dialogs;
+    Document doc;
+    TWebForm form(doc, StartupInfo{});
+    form.FormActivate();
+    Open(form, QStringLiteral("photo.jpg"));
+    doc.state.BatchRecording = true;
+
+    FilterScript script;
+    script.sliders = 3;
+    script.positions = {150, 150, 150};
+    DriveFilterDialog(script);
+    MenuItem(form, QStringLiteral("mnuColors_Gamma_RGB"))->trigger();
+    QCOMPARE(script.title, QStringLiteral("Adjust Gamma (1/100)"));
+    QCOMPARE(script.opened, (std::array<int, 3>{100, 100, 100}));
+    QCOMPARE(doc.RecordedBatch, std::vector<std::string>{"GAMMA=150,150,150"});
+    QVERIFY(doc.state.ImageModified);
+
+    QProcess cli;
+    cli.start(QStringLiteral(LUMARA_CLI_PATH),
+              {QStringLiteral("apply"), file("photo.jpg"), file("cli.png"),
+               QStringLiteral("GAMMA=150,150,150")});
+    QVERIFY(cli.waitForFinished(60000));
+    QCOMPARE(cli.exitCode(), 0);
+    const QImage fromCli(file("cli.png"));
+    QCOMPARE(fromCli.width(), doc.surface.Width());
+    QCOMPARE(fromCli.height(), doc.surface.Height());
+    for (int y = 0; y < fromCli.height(); ++y)
+        for (int x = 0; x < fromCli.width(); ++x)
+            if ((fromCli.pixel(x, y) & 0xFFFFFFu) != doc.surface.PixelColor(x, y))
+                QFAIL(qPrintable(QStringLiteral("pixel %1,%2 differs").arg(x).arg(y)));
+}
+
+void ColorsTest::cancelAfterTestLeavesTheImageAsItWas()
+{
+    ScriptedDialogs dialogs;
+    Document doc;
+    TWebForm form(doc, StartupInfo{});
+    form.FormActivate();
+    Open(form, QStringLiteral("sample.png"));
+    doc.EnsureDepth(24);
+    const Bitmap before = doc.surface;
+    doc.state.BatchRecording = true;
+
+    FilterScript script;
+    script.sliders = 1;
+    script.positions = {90};
+    script.apply = false;
+    DriveFilterDialog(script);
+    MenuItem(form, QStringLiteral("mnuColors_Brightness_Global"))->trigger();
+    QCOMPARE(script.title, QStringLiteral("Adjust Brightness"));
+    QVERIFY(SamePixels(doc.surface, before));
+    QVERIFY(!doc.state.ImageModified);
+    QVERIFY(!form.actUndo->isEnabled());
+    QVERIFY(doc.RecordedBatch.empty());
+}
+
+void ColorsTest::dialogOpensWithTheMeasuredStartingValues()
+{
+    ScriptedDialogs dialogs;
+    Document doc;
+    TWebForm form(doc, StartupInfo{});
+    form.FormActivate();
+    // Red never below 20, green from 0, blue never below 64: Zero starts at -20, 0, -64.
+    Bitmap b(64, 64, 24);
+    for (int y = 0; y < 64; ++y) {
+        uint8_t* p = b.ScanLine(y);
+        for (int x = 0; x < 64; ++x, p += 3) {
+            p[2] = uint8_t(20 + x);
+            p[1] = uint8_t(x * 2);
+            p[0] = uint8_t(64 + y);
+        }
+    }
+    WriteImageFile(b, file("levels.bmp").toStdString(), stBmp);
+    Open(form, QStringLiteral("levels.bmp"));
+
+    FilterScript script;
+    script.apply = false;
+    DriveFilterDialog(script);
+    MenuItem(form, QStringLiteral("mnuColors_Brightness_Zero"))->trigger();
+    QCOMPARE(script.title, QStringLiteral("Adjust Brightness (by Shifting)"));
+    QCOMPARE(script.opened, (std::array<int, 3>{-20, 0, -64}));
+}
+
+void ColorsTest::limitRecordsItsOwnLine()
+{
+    ScriptedDialogs dialogs;
+    Document doc;
+    TWebForm form(doc, StartupInfo{});
+    form.FormActivate();
+    Open(form, QStringLiteral("sample.png"));
+    doc.state.BatchRecording = true;
+    FilterScript script;
+    script.sliders = 3;
+    script.positions = {16, 100, 240};
+    DriveFilterDialog(script);
+    MenuItem(form, QStringLiteral("mnuColors_Limit_Red channel"))->trigger();
+    QCOMPARE(script.title, QStringLiteral("Limit Intensities (Red)"));
+    QCOMPARE(doc.RecordedBatch, std::vector<std::string>{"LIMIT_RED=16,100,240"});
+}
+
+void ColorsTest::failedBackupLeavesTheImageAndSaysWhy()
+{
+    ScriptedDialogs dialogs;
+    Document doc;
+    TWebForm form(doc, StartupInfo{});
+    form.FormActivate();
+    Open(form, QStringLiteral("sample.png"));
+    doc.EnsureDepth(24);
+    const Bitmap before = doc.surface;
+    Bitmap::SetAllocationLimitForTesting(before.ImageSize() - 1);
+    MenuItem(form, QStringLiteral("mnuColors__Negative"))->trigger();
+    Bitmap::SetAllocationLimitForTesting(0);
+    QVERIFY(SamePixels(doc.surface, before));
+    QVERIFY(!doc.state.ImageModified);
+    QVERIFY(!form.actUndo->isEnabled());
+    QCOMPARE(dialogs.asked.size(), size_t(1));
+    QCOMPARE(dialogs.asked[0].text, QStringLiteral("Insufficient memory; backup failed."));
+}
+
+void ColorsTest::eightBitDisplayAsksAndIgnoreSilences()
+{
+    ScriptedDialogs dialogs;
+    Document doc;
+    TWebForm form(doc, StartupInfo{});
+    form.FormActivate();
+    Open(form, QStringLiteral("sample.png"));
+    doc.state.DisplayBitsPerPixel = 8;
+    dialogs.messageAnswers = {BoxResult::Ignore, BoxResult::No};
+    MenuItem(form, QStringLiteral("mnuColors_Contrast_UnWash"))->trigger();
+    QCOMPARE(dialogs.asked.size(), size_t(2));
+    QCOMPARE(dialogs.asked[0].text,
+             QStringLiteral("256 color displays cannot show subtle changes.\n"
+                            "True color video mode is highly recommended.\n"
+                            "Continue anyway?  [Ignore] avoids this message."));
+    QCOMPARE(dialogs.asked[0].buttons, BoxButtons::YesNoIgnore);
+    QCOMPARE(dialogs.asked[0].kind, BoxKind::Information);
+    // The edit went ahead and then offered 256 colours (answered No).
+    QVERIFY(doc.state.ImageModified);
+    QCOMPARE(dialogs.asked[1].text, QStringLiteral("Convert to 256 colors?"));
+    QCOMPARE(doc.state.ImageBitsPerPixel, 24);
+
+    // Silenced for the rest of the run: only the conversion offer again.
+    dialogs.asked.clear();
+    dialogs.messageAnswers = {BoxResult::No};
+    MenuItem(form, QStringLiteral("mnuColors_Contrast_UnCook"))->trigger();
+    QCOMPARE(dialogs.asked.size(), size_t(1));
+    QCOMPARE(dialogs.asked[0].text, QStringLiteral("Convert to 256 colors?"));
+}
+
+void ColorsTest::eightBitDisplayNoStopsTheCommand()
+{
+    ScriptedDialogs dialogs;
+    Document doc;
+    TWebForm form(doc, StartupInfo{});
+    form.FormActivate();
+    Open(form, QStringLiteral("sample.png"));
+    doc.state.DisplayBitsPerPixel = 8;
+    const Bitmap before = doc.surface;
+    dialogs.messageAnswers = {BoxResult::No};
+    MenuItem(form, QStringLiteral("mnuColors__Negative"))->trigger();
+    QVERIFY(SamePixels(doc.surface, before));
+    QVERIFY(!doc.state.ImageModified);
+    QVERIFY(!form.actUndo->isEnabled());
+}
+
+void ColorsTest::autoConvertReducesTo236Colours()
+{
+    ScriptedDialogs dialogs;
+    Document doc;
+    TWebForm form(doc, StartupInfo{});
+    form.FormActivate();
+    Open(form, QStringLiteral("sample.png"));
+    doc.state.DisplayBitsPerPixel = 8;
+    form.SvgaWarningSilenced = true;
+    dialogs.messageAnswers = {BoxResult::Yes};
+    int methodOpenedAt = -1;
+    QString methodTitle;
+    SetValueDialogDriver([&](TXScrlDlg& dlg) {
+        methodOpenedAt = dlg.Position();
+        methodTitle = dlg.windowTitle();
+        dlg.accept();
+    });
+    MenuItem(form, QStringLiteral("mnuColors_Contrast_Attenuate"))->trigger();
+    QCOMPARE(methodTitle, QStringLiteral("Select Color reduction method"));
+    QCOMPARE(methodOpenedAt, 3); // "Optimal"
+    QCOMPARE(doc.state.ImageBitsPerPixel, 8);
+    QVERIFY(doc.surface.palette.size() <= 236);
+    std::set<uint32_t> colours;
+    for (int y = 0; y < doc.surface.Height(); ++y)
+        for (int x = 0; x < doc.surface.Width(); ++x) colours.insert(doc.surface.PixelColor(x, y));
+    QVERIFY(colours.size() <= 236);
+    QVERIFY(doc.state.ImageModified);
+}
+
+QTEST_MAIN(ColorsTest)
+#include "test_ui_colors.moc"
