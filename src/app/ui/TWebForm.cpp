@@ -170,6 +170,7 @@ void TWebForm::CreateMenus()
     }
     menuPage_->menuAction()->setVisible(false);
     CreateColorCommands();
+    CreateZoomCommands();
 }
 
 void TWebForm::CreateStatusBar()
@@ -250,6 +251,8 @@ void TWebForm::FormActivate()
 
     // First activation.
     AcceptDrops = true;
+    // The first load sizes the window itself; its resize is not handled again.
+    IgnoreNextResize = startup_.imageLoadedAtStartup || DeferredOpen;
     bool opened = false;
     if (startup_.imageLoadedAtStartup) {
         QCoreApplication::processEvents();
@@ -311,16 +314,20 @@ void TWebForm::Repaint()
 void TWebForm::RepaintAndRescroll()
 {
     Sky95->SuspendPainting(false);
-    Sky95->resize(doc.state.ImageWidth * doc.state.ZoomPercent / 100,
-                  doc.state.ImageHeight * doc.state.ZoomPercent / 100);
-    Sky95->update();
+    if (doc.state.FitToWindow) {
+        Fit();
+    } else {
+        UpdateScrollRanges();
+        Sky95->update();
+    }
 }
 
 void TWebForm::ImageChanged()
 {
-    doc.state.ZoomPercent = 100;
-    RepaintAndRescroll();
-    StatusPanel[1]->setText(QStringLiteral("100%"));
+    // Fit mode fits the new image; otherwise the view goes back to 100 percent.
+    Sky95->SuspendPainting(false);
+    doc.state.ZoomPercent = doc.state.FitToWindow ? doc.state.ZoomPercent : 100;
+    FitOrRedisplay();
     unsetCursor();
     doc.state.CurrentPage = 0;
     doc.state.PageCount = 0;
@@ -353,15 +360,16 @@ void TWebForm::changeEvent(QEvent* e)
     if (e->type() == QEvent::WindowStateChange && doc.state.BatchRunning &&
         (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
         doc.state.CancelRequest = true;
+    if (e->type() == QEvent::WindowStateChange)
+        WindowStateChanged(static_cast<QWindowStateChangeEvent*>(e)->oldState());
     QMainWindow::changeEvent(e);
 }
 
 bool TWebForm::eventFilter(QObject* watched, QEvent* e)
 {
-    // A click on the image other than the right button stops long work.
-    if (watched == Sky95 && e->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(e)->button() != Qt::RightButton)
-        doc.state.CancelRequest = true;
+    // Clicks and drags on the image and the scroll box: the hand tool, and a
+    // release other than the right button stops long work (WebFormZoom.cpp).
+    if (ZoomMouseEvent(watched, e)) return true;
     return QMainWindow::eventFilter(watched, e);
 }
 

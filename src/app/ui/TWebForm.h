@@ -21,6 +21,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QScrollArea;
+class QToolBar;
 
 namespace lumara {
 
@@ -143,6 +144,77 @@ public:
     void mnuCenter1Click();
     void mnuNegativeClick();
     QMenu* menuColors = nullptr;
+
+    // Zoom, fit, scrolling and full screen (WebFormZoom.cpp).
+    void Redisplay();          // at ZoomPercent
+    void Fit();                // the image scaled into the visible area
+    void LayOutScrollBox();
+    void SizeWindowToImage();  // after loads with Auto Size, and by ChangeView
+    void ApplyWindowSizing(int width, int height, bool autoSize, bool autoCenter);
+    void ScrollToOrigin();
+    void ChangeView();
+    void ResizeHandling();     // the window's resize event
+    void StretchOn();
+    void HandTool();
+    void FitOrRedisplay();     // fit in fit mode, otherwise redisplay
+    void ViewBeforeDecode();   // a load's view steps before and after its decode
+    void ViewAfterDecode();
+    void UpdateFitControls();
+    void mnuZoomInClick();
+    void mnuZoomOutClick();
+    void mnuZoomToClick();
+    void mnuFitToWindowClick();
+    void mnuFitToClick(int n); // Fit to 1:n
+    void mnuAdjustWindowClick(bool keepPlace = false);
+    void mnuFullScreenClick();
+    void mnuHandToolClick();
+    void WindowStateChanged(Qt::WindowStates oldState); // from changeEvent
+    bool FullScreenActive() const { return fullScreen_; }
+    // Right button released on the image: "next" for a slideshow waiting on it.
+    bool SlideshowNextRequest = false;
+    bool RefitSuppressed = false;   // the program is resizing the window itself
+    bool IgnoreNextResize = false;  // the next resize event only clears this
+    bool WindowTransition = false;  // Full screen is switching
+    bool FourBitZoom = false;       // 4-bit image not at 100 percent
+    bool HandScrollReady = false;   // the image is larger than the visible area
+    QPoint DragAnchor;
+    int ScrollThumbSize = 0;
+    QWidget* ImageArea = nullptr;   // the client area below the bars; holds ScrollBox
+    QToolBar* ToolBar = nullptr;
+    QAction* actZoomIn = nullptr;
+    QAction* actZoomOut = nullptr;
+    QAction* actZoomTo = nullptr;
+    QAction* actFitToWindow = nullptr;
+    QAction* actFitTo[4] = {};
+    QAction* actAdjustWindow = nullptr;
+    QAction* actFullScreen = nullptr;
+    QAction* actHandTool = nullptr;
+    QAction* btnScreen = nullptr;   // the Screen button, down in full screen
+    QMenu* menuFitTo = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void CreateZoomCommands();
+    bool ZoomMouseEvent(QObject* watched, QEvent* event);
+    void ApplyDisplayedSize();
+    void SetScrollPositions(int horizontal, int vertical);
+    void UpdateScrollRanges();
+    void ImageAreaResized();
+    void SignalSlideshowNext();
+    QSize WindowExtra();
+    TRect ScreenArea() const;
+    int AlignmentStep() const;
+    int MinimumWidth() const;
+    QMenu* TopMenu(const QString& title, QMenu* after); // found by title, or made after `after`
+    bool fullScreen_ = false;
+    bool handToolActive_ = false;
+    bool fitting_ = false;
+    int resizeSerial_ = 0;
+    bool areaResizePending_ = false;
+    QSize frameExtra_;
 
 public slots:
     void FormActivate();

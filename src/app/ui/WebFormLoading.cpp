@@ -183,6 +183,7 @@ void TWebForm::Decode()
         return doc.state.CancelRequest;
     };
     doc.state.CancelRequest = false;
+    ViewBeforeDecode();
     const bool ok = loader->Decode(CurrentLoadSettings());
     busy->EndProgress();
     loader->OnProgress = nullptr;
@@ -192,19 +193,13 @@ void TWebForm::Decode()
     DiscardBackUp(doc);
     UpdateUndoAction(doc, actUndo);
     if (!ok) {
+        IgnoreNextResize = false;
         loaderMessage_ = QString::fromStdString(loader->LastError());
         Sky95->SuspendPainting(false);
         return;
     }
     s.ImageModified = false;
-    // The view at 100 percent from the origin.
-    s.ZoomPercent = 100;
-    Sky95->SuspendPainting(false);
-    Sky95->resize(s.ImageWidth, s.ImageHeight);
-    ScrollBox->horizontalScrollBar()->setValue(0);
-    ScrollBox->verticalScrollBar()->setValue(0);
-    Sky95->update();
-    StatusPanel[1]->setText(QStringLiteral("100%"));
+    ViewAfterDecode();
     RefreshCaption();
     StatusPanel[0]->setText(QString::fromStdString(s.StatusText));
     StatusPanel[2]->setText(QString::fromStdString(doc.ImageDescription()));
@@ -364,10 +359,7 @@ void TWebForm::PageCommand(PageMove move)
     s.PageCount = count;
     s.CurrentPage = page;
     s.ImageModified = false;
-    s.ZoomPercent = 100;
-    Sky95->resize(s.ImageWidth, s.ImageHeight);
-    Sky95->update();
-    StatusPanel[1]->setText(QStringLiteral("100%"));
+    FitOrRedisplay();
     s.StatusText = "Page " + std::to_string(page + 1) + " of " + std::to_string(count);
     StatusPanel[0]->setText(QString::fromStdString(s.StatusText));
     StatusPanel[2]->setText(QString::fromStdString(doc.ImageDescription()));

@@ -2,10 +2,12 @@
 
 #include "BitmapImage.h"
 #include "document/FastPaint.h"
+#include "document/ZoomLayout.h"
 
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <cmath>
 #include <vector>
 
 namespace lumara {
@@ -20,11 +22,37 @@ void TPix::SetBitmap(const Bitmap& bitmap) { *bitmap_ = bitmap; }
 
 void TPix::BindBitmap(Bitmap* external) { bitmap_ = external ? external : &own_; }
 
+void TPix::SetDisplaySize(int deviceWidth, int deviceHeight)
+{
+    displaySize_ = QSize(std::max(deviceWidth, 0), std::max(deviceHeight, 0));
+    const qreal dpr = devicePixelRatioF();
+    resize(DeviceToLogical(displaySize_.width(), dpr), DeviceToLogical(displaySize_.height(), dpr));
+}
+
+QSize TPix::DisplaySize() const
+{
+    const qreal dpr = devicePixelRatioF();
+    if (displaySize_.isValid() && size() == QSize(DeviceToLogical(displaySize_.width(), dpr),
+                                                  DeviceToLogical(displaySize_.height(), dpr)))
+        return displaySize_;
+    return {LogicalToDevice(width(), dpr), LogicalToDevice(height(), dpr)};
+}
+
 void TPix::paintEvent(QPaintEvent* event)
 {
     if (paintSuspended_) return;
     QPainter painter(this);
-    Paint(painter, event->rect());
+    // Draw in device pixels, so nothing is resampled at 100 percent on a
+    // high-density screen.
+    QRect clip = event->rect();
+    const qreal dpr = devicePixelRatioF();
+    if (dpr != 1.0) {
+        painter.scale(1.0 / dpr, 1.0 / dpr);
+        clip = QRect(QPoint(int(std::floor(clip.left() * dpr)), int(std::floor(clip.top() * dpr))),
+                     QPoint(int(std::ceil((clip.right() + 1) * dpr)) - 1,
+                            int(std::ceil((clip.bottom() + 1) * dpr)) - 1));
+    }
+    Paint(painter, clip);
 }
 
 void TPix::Paint(QPainter& painter, const QRect& clip)
@@ -33,22 +61,25 @@ void TPix::Paint(QPainter& painter, const QRect& clip)
     paintSuspended_ = true; // no re-entry while drawing
     const bool wasPainting = painting_;
     painting_ = true;
-    if (!bitmap_->Empty()) {
+    const QSize area = DisplaySize();
+    const QRect visible = clip & QRect(QPoint(0, 0), area);
+    if (!bitmap_->Empty() && !visible.isEmpty()) {
         ++paintCount_;
         if (FastPaint && bitmap_->handleType == HandleType::DIB)
-            FastScaledCopy(painter, clip);
+            FastScaledCopy(painter, visible, area);
         else
-            StandardDraw(painter);
+            StandardDraw(painter, area);
     }
     painting_ = wasPainting;
     paintSuspended_ = false;
     if (onPainted && !bitmap_->Empty()) onPainted();
 }
 
-void TPix::StandardDraw(QPainter& painter)
+void TPix::StandardDraw(QPainter& painter, QSize area)
 {
     const Bitmap& b = *bitmap_;
-    const TRect r = StandardDrawRect(width(), height(), b.Width(), b.Height(), Stretch, Center);
+    const TRect r =
+        StandardDrawRect(area.width(), area.height(), b.Width(), b.Height(), Stretch, Center);
     const QRect target(r.Left, r.Top, r.Width(), r.Height());
     // Reductions look right only when filtered; enlargements stay sharp pixels.
     const bool reducing = target.width() < b.Width() || target.height() < b.Height();
@@ -56,10 +87,10 @@ void TPix::StandardDraw(QPainter& painter)
     painter.drawImage(target, ImageView(b));
 }
 
-void TPix::FastScaledCopy(QPainter& painter, const QRect& clipRect)
+void TPix::FastScaledCopy(QPainter& painter, const QRect& clipRect, QSize area)
 {
     const Bitmap& b = *bitmap_;
-    const int bw = b.Width(), bh = b.Height(), cw = width(), ch = height();
+    const int bw = b.Width(), bh = b.Height(), cw = area.width(), ch = area.height();
     const TRect clip{clipRect.left(), clipRect.top(), clipRect.right() + 1, clipRect.bottom() + 1};
     const FastCopyPlan plan = PlanFastScaledCopy(bw, bh, cw, ch, clip, b.Depth() == 1);
     const int w = plan.clip.Width(), h = plan.clip.Height();

@@ -29,6 +29,13 @@ public:
     bool Center = false;
     bool FastPaint = false;
 
+    // The size the bitmap is shown at, in device pixels: on a high-density
+    // screen 100 percent is one bitmap pixel per device pixel. The widget
+    // takes the logical size that covers it. Without a display size (or after
+    // a plain resize) the whole widget is the display area.
+    void SetDisplaySize(int deviceWidth, int deviceHeight);
+    QSize DisplaySize() const;
+
     void SuspendPainting(bool suspended) { paintSuspended_ = suspended; }
     bool PaintSuspended() const { return paintSuspended_; }
     bool Painting() const { return painting_; }
@@ -42,9 +49,10 @@ protected:
 
 private:
     void Paint(QPainter& painter, const QRect& clip);
-    void FastScaledCopy(QPainter& painter, const QRect& clip);
-    void StandardDraw(QPainter& painter);
+    void FastScaledCopy(QPainter& painter, const QRect& clip, QSize area);
+    void StandardDraw(QPainter& painter, QSize area);
 
+    QSize displaySize_;
     Bitmap own_;
     Bitmap* bitmap_ = &own_;
     bool paintSuspended_ = false;
