@@ -8,6 +8,7 @@
 #include "document/Document.h"
 #include "processing/dialogs/FilterDialogTypes.h"
 #include "processing/lut/PointOperations.h"
+#include "SyntheticPhoto.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,28 +23,10 @@ constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 constexpr int kClient = 188;
 
-void FillPhoto(Bitmap& bitmap) {
-    bitmap.Create(kWidth, kHeight, 24);
-    uint32_t state = 12345;
-    for (int y = 0; y < kHeight; ++y) {
-        uint8_t* p = bitmap.ScanLine(y);
-        for (int x = 0; x < kWidth; ++x, p += 3) {
-            state = state * 1664525u + 1013904223u;
-            const int noise = static_cast<int>(state >> 28) - 8;
-            auto level = [noise](int v) {
-                return static_cast<uint8_t>(std::clamp(v + noise, 0, 255));
-            };
-            p[0] = level(x * 255 / kWidth);
-            p[1] = level(y * 255 / kHeight);
-            p[2] = level((x + y) * 255 / (kWidth + kHeight));
-        }
-    }
-}
-
 Document& PhotoDocument() {
     static Document* doc = [] {
         auto* d = new Document;
-        FillPhoto(d->surface);
+        bench::FillSyntheticPhoto(d->surface, kWidth, kHeight);
         return d;
     }();
     return *doc;

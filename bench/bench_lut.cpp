@@ -5,6 +5,7 @@
 #include "processing/lut/Histograms.h"
 #include "processing/lut/ParallelRows.h"
 #include "processing/lut/PointOperations.h"
+#include "SyntheticPhoto.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,23 +21,8 @@ constexpr int kHeight = 4000;
 
 const Bitmap& Photo() {
     static const Bitmap photo = [] {
-        Bitmap bitmap(kWidth, kHeight, 24);
-        uint32_t state = 12345;
-        for (int y = 0; y < kHeight; ++y) {
-            uint8_t* p = bitmap.ScanLine(y);
-            for (int x = 0; x < kWidth; ++x, p += 3) {
-                // Smooth gradients with some noise, closer to a photograph
-                // than pure noise.
-                state = state * 1664525u + 1013904223u;
-                const int noise = static_cast<int>(state >> 28) - 8;
-                auto level = [noise](int v) {
-                    return static_cast<uint8_t>(std::clamp(v + noise, 0, 255));
-                };
-                p[0] = level(x * 255 / kWidth);
-                p[1] = level(y * 255 / kHeight);
-                p[2] = level((x + y) * 255 / (kWidth + kHeight));
-            }
-        }
+        Bitmap bitmap;
+        bench::FillSyntheticPhoto(bitmap, kWidth, kHeight);
         return bitmap;
     }();
     return photo;

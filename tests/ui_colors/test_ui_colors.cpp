@@ -79,6 +79,22 @@ void DriveFilterDialog(FilterScript& script)
     });
 }
 
+// The window with scripted dialogs, optionally with a file open.
+struct Session {
+    ScriptedDialogs dialogs;
+    Document doc;
+    TWebForm form{doc, StartupInfo{}};
+
+    Session() { form.FormActivate(); }
+    explicit Session(const QString& path) : Session() { Open(path); }
+    void Open(const QString& path)
+    {
+        dialogs.fileAnswers.push_back({path});
+        form.actOpen->trigger();
+        QVERIFY(doc.state.ImageLoaded);
+    }
+};
+
 } // namespace
 
 class ColorsTest : public QObject {
@@ -100,7 +116,6 @@ private slots:
     void autoConvertReducesTo236Colours();
 
 private:
-    void Open(TWebForm& form, const QString& name);
     QString file(const QString& name) const { return dir_.path() + QLatin1Char('/') + name; }
     QTemporaryDir dir_;
 };
@@ -119,20 +134,9 @@ void ColorsTest::cleanup()
     SetValueDialogDriver({});
 }
 
-void ColorsTest::Open(TWebForm& form, const QString& name)
-{
-    auto* dialogs = dynamic_cast<ScriptedDialogs*>(&Dialogs());
-    QVERIFY(dialogs);
-    dialogs->fileAnswers.push_back({file(name)});
-    form.actOpen->trigger();
-    QVERIFY(form.doc.state.ImageLoaded);
-}
-
 void ColorsTest::menuHoldsEveryToneCommand()
 {
-    ScriptedDialogs dialogs;
-    Document doc;
-    TWebForm form(doc, StartupInfo{});
+    Session s;
     const QStringList names = {
         "Gamma_Global", "Gamma_RGB", "Gamma_Supress", "Gamma_Saturation", "Brightness_Global",
         "Brightness_RGB", "Brightness_Shift", "Brightness_Zero", "Contrast_Global", "Contrast_RGB",
@@ -143,31 +147,27 @@ void ColorsTest::menuHoldsEveryToneCommand()
         "Limit_Red channel", "Limit_Green channel", "Limit_Blue channel", "Map_Zero", "Map_Center",
         "_Negative"};
     for (const QString& n : names)
-        QVERIFY2(MenuItem(form, QStringLiteral("mnuColors_") + n), qPrintable(n));
+        QVERIFY2(MenuItem(s.form, QStringLiteral("mnuColors_") + n), qPrintable(n));
 }
 
 void ColorsTest::negativeTwiceAndUndo()
 {
-    ScriptedDialogs dialogs;
-    Document doc;
-    TWebForm form(doc, StartupInfo{});
-    form.FormActivate();
-    Open(form, QStringLiteral("sample.png"));
-    doc.EnsureDepth(24);
-    const Bitmap before = doc.surface;
-    QVERIFY(!form.actUndo->isEnabled());
+    Session s(file("sample.png"));
+    s.doc.EnsureDepth(24);
+    const Bitmap before = s.doc.surface;
+    QVERIFY(!s.form.actUndo->isEnabled());
 
-    MenuItem(form, QStringLiteral("mnuColors__Negative"))->trigger();
-    QVERIFY(doc.state.ImageModified);
-    QVERIFY(form.actUndo->isEnabled());
-    QCOMPARE(doc.surface.PixelColor(0, 0), 0xFFFFFFu ^ before.PixelColor(0, 0));
-    QCOMPARE(doc.surface.PixelColor(119, 89), 0xFFFFFFu ^ before.PixelColor(119, 89));
+    MenuItem(s.form, QStringLiteral("mnuColors__Negative"))->trigger();
+    QVERIFY(s.doc.state.ImageModified);
+    QVERIFY(s.form.actUndo->isEnabled());
+    QCOMPARE(s.doc.surface.PixelColor(0, 0), 0xFFFFFFu ^ before.PixelColor(0, 0));
+    QCOMPARE(s.doc.surface.PixelColor(119, 89), 0xFFFFFFu ^ before.PixelColor(119, 89));
 
-    form.mnuUndoClick();
-    QVERIFY(SamePixels(doc.surface, before));
-    QVERIFY(!doc.state.ImageModified);
-    QVERIFY(!form.actUndo->isEnabled());
-    QVERIFY(dialogs.asked.empty());
+    s.form.mnuUndoClick();
+    QVERIFY(SamePixels(s.doc.surface, before));
+    QVERIFY(!s.doc.state.ImageModified);
+    QVERIFY(!s.form.actUndo->isEnabled());
+    QVERIFY(s.dialogs.asked.empty());
 }
 
 void ColorsTest::commandsWithoutDialogRecordTheirLine_data()
@@ -186,48 +186,40 @@ void ColorsTest::commandsWithoutDialogRecordTheirLine()
 {
     QFETCH(QString, item);
     QFETCH(QString, line);
-    ScriptedDialogs dialogs;
-    Document doc;
-    TWebForm form(doc, StartupInfo{});
-    form.FormActivate();
-    Open(form, QStringLiteral("sample.png"));
+    Session s(file("sample.png"));
 
     // Not recording: nothing is kept.
-    MenuItem(form, QStringLiteral("mnuColors_") + item)->trigger();
-    QVERIFY(doc.RecordedBatch.empty());
+    MenuItem(s.form, QStringLiteral("mnuColors_") + item)->trigger();
+    QVERIFY(s.doc.RecordedBatch.empty());
 
     // Recording: exactly its line, and the same pixels the batch line gives.
-    form.mnuUndoClick();
-    Bitmap expected = doc.surface;
+    s.form.mnuUndoClick();
+    Bitmap expected = s.doc.surface;
     expected.SetDepth(24);
     ChannelMaps maps;
     Histograms hist;
     PointValues values{};
     FindPointOperation(line.toStdString())->run(expected, maps, hist, values);
-    doc.state.BatchRecording = true;
-    MenuItem(form, QStringLiteral("mnuColors_") + item)->trigger();
-    QCOMPARE(doc.RecordedBatch, std::vector<std::string>{line.toStdString()});
-    QVERIFY(SamePixels(doc.surface, expected));
+    s.doc.state.BatchRecording = true;
+    MenuItem(s.form, QStringLiteral("mnuColors_") + item)->trigger();
+    QCOMPARE(s.doc.RecordedBatch, std::vector<std::string>{line.toStdString()});
+    QVERIFY(SamePixels(s.doc.surface, expected));
 }
 
 void ColorsTest::gammaFromTheMenuEqualsTheCommandLineTool()
 {
-    ScriptedDialogs dialogs;
-    Document doc;
-    TWebForm form(doc, StartupInfo{});
-    form.FormActivate();
-    Open(form, QStringLiteral("photo.jpg"));
-    doc.state.BatchRecording = true;
+    Session s(file("photo.jpg"));
+    s.doc.state.BatchRecording = true;
 
     FilterScript script;
     script.sliders = 3;
     script.positions = {150, 150, 150};
     DriveFilterDialog(script);
-    MenuItem(form, QStringLiteral("mnuColors_Gamma_RGB"))->trigger();
+    MenuItem(s.form, QStringLiteral("mnuColors_Gamma_RGB"))->trigger();
     QCOMPARE(script.title, QStringLiteral("Adjust Gamma (1/100)"));
     QCOMPARE(script.opened, (std::array<int, 3>{100, 100, 100}));
-    QCOMPARE(doc.RecordedBatch, std::vector<std::string>{"GAMMA=150,150,150"});
-    QVERIFY(doc.state.ImageModified);
+    QCOMPARE(s.doc.RecordedBatch, std::vector<std::string>{"GAMMA=150,150,150"});
+    QVERIFY(s.doc.state.ImageModified);
 
     QProcess cli;
     cli.start(QStringLiteral(LUMARA_CLI_PATH),
@@ -236,44 +228,37 @@ void ColorsTest::gammaFromTheMenuEqualsTheCommandLineTool()
     QVERIFY(cli.waitForFinished(60000));
     QCOMPARE(cli.exitCode(), 0);
     const QImage fromCli(file("cli.png"));
-    QCOMPARE(fromCli.width(), doc.surface.Width());
-    QCOMPARE(fromCli.height(), doc.surface.Height());
+    QCOMPARE(fromCli.width(), s.doc.surface.Width());
+    QCOMPARE(fromCli.height(), s.doc.surface.Height());
     for (int y = 0; y < fromCli.height(); ++y)
         for (int x = 0; x < fromCli.width(); ++x)
-            if ((fromCli.pixel(x, y) & 0xFFFFFFu) != doc.surface.PixelColor(x, y))
+            if ((fromCli.pixel(x, y) & 0xFFFFFFu) != s.doc.surface.PixelColor(x, y))
                 QFAIL(qPrintable(QStringLiteral("pixel %1,%2 differs").arg(x).arg(y)));
 }
 
 void ColorsTest::cancelAfterTestLeavesTheImageAsItWas()
 {
-    ScriptedDialogs dialogs;
-    Document doc;
-    TWebForm form(doc, StartupInfo{});
-    form.FormActivate();
-    Open(form, QStringLiteral("sample.png"));
-    doc.EnsureDepth(24);
-    const Bitmap before = doc.surface;
-    doc.state.BatchRecording = true;
+    Session s(file("sample.png"));
+    s.doc.EnsureDepth(24);
+    const Bitmap before = s.doc.surface;
+    s.doc.state.BatchRecording = true;
 
     FilterScript script;
     script.sliders = 1;
     script.positions = {90};
     script.apply = false;
     DriveFilterDialog(script);
-    MenuItem(form, QStringLiteral("mnuColors_Brightness_Global"))->trigger();
+    MenuItem(s.form, QStringLiteral("mnuColors_Brightness_Global"))->trigger();
     QCOMPARE(script.title, QStringLiteral("Adjust Brightness"));
-    QVERIFY(SamePixels(doc.surface, before));
-    QVERIFY(!doc.state.ImageModified);
-    QVERIFY(!form.actUndo->isEnabled());
-    QVERIFY(doc.RecordedBatch.empty());
+    QVERIFY(SamePixels(s.doc.surface, before));
+    QVERIFY(!s.doc.state.ImageModified);
+    QVERIFY(!s.form.actUndo->isEnabled());
+    QVERIFY(s.doc.RecordedBatch.empty());
 }
 
 void ColorsTest::dialogOpensWithTheMeasuredStartingValues()
 {
-    ScriptedDialogs dialogs;
-    Document doc;
-    TWebForm form(doc, StartupInfo{});
-    form.FormActivate();
+    Session s;
     // Red never below 20, green from 0, blue never below 64: Zero starts at -20, 0, -64.
     Bitmap b(64, 64, 24);
     for (int y = 0; y < 64; ++y) {
@@ -285,108 +270,88 @@ void ColorsTest::dialogOpensWithTheMeasuredStartingValues()
         }
     }
     WriteImageFile(b, file("levels.bmp").toStdString(), stBmp);
-    Open(form, QStringLiteral("levels.bmp"));
+    s.Open(file("levels.bmp"));
 
     FilterScript script;
     script.apply = false;
     DriveFilterDialog(script);
-    MenuItem(form, QStringLiteral("mnuColors_Brightness_Zero"))->trigger();
+    MenuItem(s.form, QStringLiteral("mnuColors_Brightness_Zero"))->trigger();
     QCOMPARE(script.title, QStringLiteral("Adjust Brightness (by Shifting)"));
     QCOMPARE(script.opened, (std::array<int, 3>{-20, 0, -64}));
 }
 
 void ColorsTest::limitRecordsItsOwnLine()
 {
-    ScriptedDialogs dialogs;
-    Document doc;
-    TWebForm form(doc, StartupInfo{});
-    form.FormActivate();
-    Open(form, QStringLiteral("sample.png"));
-    doc.state.BatchRecording = true;
+    Session s(file("sample.png"));
+    s.doc.state.BatchRecording = true;
     FilterScript script;
     script.sliders = 3;
     script.positions = {16, 100, 240};
     DriveFilterDialog(script);
-    MenuItem(form, QStringLiteral("mnuColors_Limit_Red channel"))->trigger();
+    MenuItem(s.form, QStringLiteral("mnuColors_Limit_Red channel"))->trigger();
     QCOMPARE(script.title, QStringLiteral("Limit Intensities (Red)"));
-    QCOMPARE(doc.RecordedBatch, std::vector<std::string>{"LIMIT_RED=16,100,240"});
+    QCOMPARE(s.doc.RecordedBatch, std::vector<std::string>{"LIMIT_RED=16,100,240"});
 }
 
 void ColorsTest::failedBackupLeavesTheImageAndSaysWhy()
 {
-    ScriptedDialogs dialogs;
-    Document doc;
-    TWebForm form(doc, StartupInfo{});
-    form.FormActivate();
-    Open(form, QStringLiteral("sample.png"));
-    doc.EnsureDepth(24);
-    const Bitmap before = doc.surface;
+    Session s(file("sample.png"));
+    s.doc.EnsureDepth(24);
+    const Bitmap before = s.doc.surface;
     Bitmap::SetAllocationLimitForTesting(before.ImageSize() - 1);
-    MenuItem(form, QStringLiteral("mnuColors__Negative"))->trigger();
+    MenuItem(s.form, QStringLiteral("mnuColors__Negative"))->trigger();
     Bitmap::SetAllocationLimitForTesting(0);
-    QVERIFY(SamePixels(doc.surface, before));
-    QVERIFY(!doc.state.ImageModified);
-    QVERIFY(!form.actUndo->isEnabled());
-    QCOMPARE(dialogs.asked.size(), size_t(1));
-    QCOMPARE(dialogs.asked[0].text, QStringLiteral("Insufficient memory; backup failed."));
+    QVERIFY(SamePixels(s.doc.surface, before));
+    QVERIFY(!s.doc.state.ImageModified);
+    QVERIFY(!s.form.actUndo->isEnabled());
+    QCOMPARE(s.dialogs.asked.size(), size_t(1));
+    QCOMPARE(s.dialogs.asked[0].text, QStringLiteral("Insufficient memory; backup failed."));
 }
 
 void ColorsTest::eightBitDisplayAsksAndIgnoreSilences()
 {
-    ScriptedDialogs dialogs;
-    Document doc;
-    TWebForm form(doc, StartupInfo{});
-    form.FormActivate();
-    Open(form, QStringLiteral("sample.png"));
-    doc.state.DisplayBitsPerPixel = 8;
-    dialogs.messageAnswers = {BoxResult::Ignore, BoxResult::No};
-    MenuItem(form, QStringLiteral("mnuColors_Contrast_UnWash"))->trigger();
-    QCOMPARE(dialogs.asked.size(), size_t(2));
-    QCOMPARE(dialogs.asked[0].text,
+    Session s(file("sample.png"));
+    s.doc.state.DisplayBitsPerPixel = 8;
+    s.dialogs.messageAnswers = {BoxResult::Ignore, BoxResult::No};
+    MenuItem(s.form, QStringLiteral("mnuColors_Contrast_UnWash"))->trigger();
+    QCOMPARE(s.dialogs.asked.size(), size_t(2));
+    QCOMPARE(s.dialogs.asked[0].text,
              QStringLiteral("256 color displays cannot show subtle changes.\n"
                             "True color video mode is highly recommended.\n"
                             "Continue anyway?  [Ignore] avoids this message."));
-    QCOMPARE(dialogs.asked[0].buttons, BoxButtons::YesNoIgnore);
-    QCOMPARE(dialogs.asked[0].kind, BoxKind::Information);
+    QCOMPARE(s.dialogs.asked[0].buttons, BoxButtons::YesNoIgnore);
+    QCOMPARE(s.dialogs.asked[0].kind, BoxKind::Information);
     // The edit went ahead and then offered 256 colours (answered No).
-    QVERIFY(doc.state.ImageModified);
-    QCOMPARE(dialogs.asked[1].text, QStringLiteral("Convert to 256 colors?"));
-    QCOMPARE(doc.state.ImageBitsPerPixel, 24);
+    QVERIFY(s.doc.state.ImageModified);
+    QCOMPARE(s.dialogs.asked[1].text, QStringLiteral("Convert to 256 colors?"));
+    QCOMPARE(s.doc.state.ImageBitsPerPixel, 24);
 
     // Silenced for the rest of the run: only the conversion offer again.
-    dialogs.asked.clear();
-    dialogs.messageAnswers = {BoxResult::No};
-    MenuItem(form, QStringLiteral("mnuColors_Contrast_UnCook"))->trigger();
-    QCOMPARE(dialogs.asked.size(), size_t(1));
-    QCOMPARE(dialogs.asked[0].text, QStringLiteral("Convert to 256 colors?"));
+    s.dialogs.asked.clear();
+    s.dialogs.messageAnswers = {BoxResult::No};
+    MenuItem(s.form, QStringLiteral("mnuColors_Contrast_UnCook"))->trigger();
+    QCOMPARE(s.dialogs.asked.size(), size_t(1));
+    QCOMPARE(s.dialogs.asked[0].text, QStringLiteral("Convert to 256 colors?"));
 }
 
 void ColorsTest::eightBitDisplayNoStopsTheCommand()
 {
-    ScriptedDialogs dialogs;
-    Document doc;
-    TWebForm form(doc, StartupInfo{});
-    form.FormActivate();
-    Open(form, QStringLiteral("sample.png"));
-    doc.state.DisplayBitsPerPixel = 8;
-    const Bitmap before = doc.surface;
-    dialogs.messageAnswers = {BoxResult::No};
-    MenuItem(form, QStringLiteral("mnuColors__Negative"))->trigger();
-    QVERIFY(SamePixels(doc.surface, before));
-    QVERIFY(!doc.state.ImageModified);
-    QVERIFY(!form.actUndo->isEnabled());
+    Session s(file("sample.png"));
+    s.doc.state.DisplayBitsPerPixel = 8;
+    const Bitmap before = s.doc.surface;
+    s.dialogs.messageAnswers = {BoxResult::No};
+    MenuItem(s.form, QStringLiteral("mnuColors__Negative"))->trigger();
+    QVERIFY(SamePixels(s.doc.surface, before));
+    QVERIFY(!s.doc.state.ImageModified);
+    QVERIFY(!s.form.actUndo->isEnabled());
 }
 
 void ColorsTest::autoConvertReducesTo236Colours()
 {
-    ScriptedDialogs dialogs;
-    Document doc;
-    TWebForm form(doc, StartupInfo{});
-    form.FormActivate();
-    Open(form, QStringLiteral("sample.png"));
-    doc.state.DisplayBitsPerPixel = 8;
-    form.SvgaWarningSilenced = true;
-    dialogs.messageAnswers = {BoxResult::Yes};
+    Session s(file("sample.png"));
+    s.doc.state.DisplayBitsPerPixel = 8;
+    s.form.SvgaWarningSilenced = true;
+    s.dialogs.messageAnswers = {BoxResult::Yes};
     int methodOpenedAt = -1;
     QString methodTitle;
     SetValueDialogDriver([&](TXScrlDlg& dlg) {
@@ -394,16 +359,16 @@ void ColorsTest::autoConvertReducesTo236Colours()
         methodTitle = dlg.windowTitle();
         dlg.accept();
     });
-    MenuItem(form, QStringLiteral("mnuColors_Contrast_Attenuate"))->trigger();
+    MenuItem(s.form, QStringLiteral("mnuColors_Contrast_Attenuate"))->trigger();
     QCOMPARE(methodTitle, QStringLiteral("Select Color reduction method"));
     QCOMPARE(methodOpenedAt, 3); // "Optimal"
-    QCOMPARE(doc.state.ImageBitsPerPixel, 8);
-    QVERIFY(doc.surface.palette.size() <= 236);
+    QCOMPARE(s.doc.state.ImageBitsPerPixel, 8);
+    QVERIFY(s.doc.surface.palette.size() <= 236);
     std::set<uint32_t> colours;
-    for (int y = 0; y < doc.surface.Height(); ++y)
-        for (int x = 0; x < doc.surface.Width(); ++x) colours.insert(doc.surface.PixelColor(x, y));
+    for (int y = 0; y < s.doc.surface.Height(); ++y)
+        for (int x = 0; x < s.doc.surface.Width(); ++x) colours.insert(s.doc.surface.PixelColor(x, y));
     QVERIFY(colours.size() <= 236);
-    QVERIFY(doc.state.ImageModified);
+    QVERIFY(s.doc.state.ImageModified);
 }
 
 QTEST_MAIN(ColorsTest)
