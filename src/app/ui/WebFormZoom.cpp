@@ -610,6 +610,9 @@ void TWebForm::mnuFullScreenClick() {
     QCoreApplication::processEvents();
     WindowTransition = false;
     show();
+    // The hidden window lost the keyboard; it takes it back.
+    raise();
+    activateWindow();
     if (fullScreen_) {
         // Without a window manager nobody else gives the window the screen.
         const QScreen* sc = screen();
