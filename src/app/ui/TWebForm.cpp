@@ -368,8 +368,9 @@ void TWebForm::changeEvent(QEvent* e)
 bool TWebForm::eventFilter(QObject* watched, QEvent* e)
 {
     // Clicks and drags on the image and the scroll box: the hand tool, and a
-    // release other than the right button stops long work (WebFormZoom.cpp).
-    if (ZoomMouseEvent(watched, e)) return true;
+    // release other than the right button stops long work; the keypad's + and
+    // − zoom (WebFormZoom.cpp).
+    if (ZoomInputEvent(watched, e)) return true;
     return QMainWindow::eventFilter(watched, e);
 }
 

@@ -198,7 +198,7 @@ protected:
 
 private:
     void CreateZoomCommands();
-    bool ZoomMouseEvent(QObject* watched, QEvent* event);
+    bool ZoomInputEvent(QObject* watched, QEvent* event);
     void ApplyDisplayedSize();
     void SetScrollPositions(int horizontal, int vertical);
     void UpdateScrollRanges();

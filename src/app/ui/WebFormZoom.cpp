@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -101,11 +102,11 @@ void TWebForm::CreateZoomCommands() {
         return a;
     };
 
-    actZoomIn = command(QStringLiteral("Zoom +"), {QKeySequence(Qt::KeypadModifier | Qt::Key_Plus)},
-                        &TWebForm::mnuZoomInClick);
-    actZoomOut =
-        command(QStringLiteral("Zoom \u2212"), {QKeySequence(Qt::KeypadModifier | Qt::Key_Minus)},
-                &TWebForm::mnuZoomOutClick);
+    // The keypad's + and − are handled as keys (ZoomInputEvent): shortcuts do
+    // not tell the keypad from the main keys everywhere.
+    actZoomIn = command(QStringLiteral("Zoom +"), {}, &TWebForm::mnuZoomInClick);
+    actZoomOut = command(QStringLiteral("Zoom \u2212"), {}, &TWebForm::mnuZoomOutClick);
+    installEventFilter(this);
     actZoomTo = command(QStringLiteral("&Zoom to..."), {QKeySequence(Qt::ALT | Qt::Key_Z)},
                         &TWebForm::mnuZoomToClick);
     actFitToWindow = command(QStringLiteral("&Fit to window"), {QKeySequence(Qt::CTRL | Qt::Key_F)},
@@ -735,8 +736,22 @@ void TWebForm::mouseReleaseEvent(QMouseEvent* e) {
     QMainWindow::mouseReleaseEvent(e);
 }
 
-bool TWebForm::ZoomMouseEvent(QObject* watched, QEvent* e) {
+bool TWebForm::ZoomInputEvent(QObject* watched, QEvent* e) {
     DocumentState& s = doc.state;
+    if (watched == this && e->type() == QEvent::KeyPress) {
+        // Keys the window sees: the keypad's + and − zoom outside fit mode.
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (!(k->modifiers() & Qt::KeypadModifier) || s.FitToWindow) return false;
+        if (k->key() == Qt::Key_Plus) {
+            mnuZoomInClick();
+            return true;
+        }
+        if (k->key() == Qt::Key_Minus) {
+            mnuZoomOutClick();
+            return true;
+        }
+        return false;
+    }
     const bool onImage = watched == Sky95;
     const bool onBox = ScrollBox && watched == ScrollBox->viewport();
     if (!onImage && !onBox) return false;
