@@ -92,9 +92,13 @@ int main(int argc, char** argv)
     ImgInit();
     TWebForm form(doc, startup, std::move(loader));
     form.saveSettings = [&] {
+        // In full screen the bounds to keep are those saved on entering it.
         const QRect g = form.geometry();
-        const TRect bounds{std::abs(g.left()), std::abs(g.top()), std::abs(g.left()) + g.width(),
-                           std::abs(g.top()) + g.height()};
+        const TRect bounds =
+            form.FullScreenActive()
+                ? form.options.MainBounds
+                : TRect{std::abs(g.left()), std::abs(g.top()), std::abs(g.left()) + g.width(),
+                        std::abs(g.top()) + g.height()};
         StoreBoundsAtClose(form.options, bounds, nullptr, nullptr, startup.settingsPresent);
         WriteSettingsAtClose(store, stored.Record, form.options);
     };

@@ -51,6 +51,7 @@ class ZoomTest : public QObject {
     void mouseUpRules();
     void loadSizesTheWindowToTheImage();
     void loadInFitModeFits();
+    void fitAfterTheCommandLineFile();
     void barsShownOrHiddenRelayOut();
 
   private:
@@ -490,7 +491,8 @@ void ZoomTest::fullScreenAndBack() {
     v.form->move(60, 50);
     Viewer::settle();
     v.load(Pattern(2000, 1500));
-    const QRect normal = v.form->frameGeometry();
+    // The saved bounds are the window's own geometry, as the close stores it.
+    const QRect normal = v.form->geometry();
     QTest::keyClick(v.form.get(), Qt::Key_Return, Qt::AltModifier);
     Viewer::settle();
     QVERIFY(v.form->FullScreenActive());
@@ -519,7 +521,7 @@ void ZoomTest::fullScreenAndBack() {
     Viewer::settle();
     QVERIFY(!v.form->FullScreenActive());
     QVERIFY(!v.form->isFullScreen());
-    QCOMPARE(v.form->frameGeometry(), normal);
+    QCOMPARE(v.form->geometry(), normal);
     QCOMPARE(v.form->actFullScreen->text(), QStringLiteral("Full screen"));
     QVERIFY(v.form->menuFitTo->isEnabled() && v.form->actAdjustWindow->isEnabled());
     QVERIFY(!v.form->btnScreen->isChecked());
@@ -626,6 +628,31 @@ void ZoomTest::loadInFitModeFits() {
     QCOMPARE(v.form->Sky95->geometry(), QRect(0, 125, 600, 150));
     QCOMPARE(v.form->StatusPanel[1]->text(), QStringLiteral("Fit"));
     QVERIFY(!v.form->actZoomIn->isEnabled());
+}
+
+// The first load sizes the window itself; its resize, delivered at once or
+// later, must not swallow the next command's layout.
+void ZoomTest::fitAfterTheCommandLineFile() {
+    const QString path = dir_.path() + "/large.bmp";
+    WriteImageFile(Pattern(3000, 2000), path.toStdString(), stBmp);
+    Document doc;
+    ScriptedDialogs dialogs;
+    StartupInfo startup;
+    startup.deferredOpen = true;
+    startup.options.AutoSize = true;
+    doc.state.CurrentFile = path.toStdString();
+    doc.state.CurrentExt = ".BMP";
+    TWebForm form(doc, startup);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.FormActivate();
+    QTRY_VERIFY(doc.state.ImageLoaded);
+    Viewer::settle();
+    QVERIFY(!form.IgnoreNextResize);
+    form.actFitToWindow->trigger();
+    const QSize area = form.ImageArea->size();
+    const TSize fitted = AspectFit(3000, 2000, area.width(), area.height());
+    QCOMPARE(form.Sky95->size(), QSize(fitted.Width, fitted.Height));
 }
 
 void ZoomTest::barsShownOrHiddenRelayOut() {

@@ -214,7 +214,6 @@ private:
     bool fitting_ = false;
     int resizeSerial_ = 0;
     bool areaResizePending_ = false;
-    QSize frameExtra_;
 
 public slots:
     void FormActivate();

@@ -425,9 +425,10 @@ void TWebForm::ViewBeforeDecode() {
     if (IgnoreNextResize) {
         // The first load after start-up: the window starts from its saved
         // bounds and, with Auto Size, takes the image's size.
-        IgnoreNextResize = false;
+        // The sizing below may deliver its resize event at once or only when
+        // messages run; either way it is this load's, not the user's.
+        IgnoreNextResize = true;
         ApplyStartBounds();
-        const QRect before = frameGeometry();
         if (options.AutoSize) {
             SizeWindowToImage();
         } else {
@@ -436,9 +437,9 @@ void TWebForm::ViewBeforeDecode() {
             s.ZoomPercent = 100;
             UpdateScrollRanges();
         }
-        // Only a window that changed size has a resize event to come.
-        IgnoreNextResize = frameGeometry() != before;
         QCoreApplication::processEvents();
+        // Whatever arrives later is a real resize.
+        IgnoreNextResize = false;
         LayOutScrollBox();
         return;
     }
@@ -512,6 +513,8 @@ void TWebForm::mnuFitToWindowClick() {
         s.ZoomPercent = 100;
         ApplyDisplayedSize();
     }
+    // The command itself asks for the layout: no pending resize may swallow it.
+    IgnoreNextResize = false;
     ResizeHandling();
 }
 
@@ -572,7 +575,6 @@ void TWebForm::mnuFullScreenClick() {
     const int selected = History.Selected();
 
     WindowTransition = true;
-    if (!fullScreen_) frameExtra_ = frameGeometry().size() - size();
     hide();
     QCoreApplication::processEvents();
     ScrollBox->viewport()->setUpdatesEnabled(false);
@@ -581,8 +583,9 @@ void TWebForm::mnuFullScreenClick() {
     QCoreApplication::processEvents();
 
     if (!fullScreen_) {
-        // The bounds to come back to are the ones the close stores.
-        const QRect g = frameGeometry();
+        // The bounds to come back to, in the form the close stores and the
+        // start applies (the window's own geometry, without its frame).
+        const QRect g = geometry();
         options.MainBounds = {std::abs(g.left()), std::abs(g.top()), std::abs(g.left()) + g.width(),
                               std::abs(g.top()) + g.height()};
         if (options.MaxFullScreen) {
@@ -622,9 +625,7 @@ void TWebForm::mnuFullScreenClick() {
         // The saved bounds, once the window has its frame again.
         QCoreApplication::processEvents();
         const TRect& b = options.MainBounds;
-        move(b.Left, b.Top);
-        resize(std::max(b.Width() - frameExtra_.width(), 1),
-               std::max(b.Height() - frameExtra_.height(), 1));
+        setGeometry(b.Left, b.Top, std::max(b.Width(), 1), std::max(b.Height(), 1));
     }
     History.Select(selected);
     setAcceptDrops(true);
