@@ -26,8 +26,7 @@ using namespace lumara;
 namespace {
 
 // A small picture with every kind of level: a gradient with some colour.
-Bitmap Sample(int w, int h)
-{
+Bitmap Sample(int w, int h) {
     Bitmap b(w, h, 24);
     for (int y = 0; y < h; ++y) {
         uint8_t* p = b.ScanLine(y);
@@ -40,8 +39,7 @@ Bitmap Sample(int w, int h)
     return b;
 }
 
-bool SamePixels(const Bitmap& a, const Bitmap& b)
-{
+bool SamePixels(const Bitmap& a, const Bitmap& b) {
     if (a.Width() != b.Width() || a.Height() != b.Height() || a.Depth() != b.Depth()) return false;
     const size_t row = size_t(a.Width()) * size_t(a.Depth()) / 8;
     for (int y = 0; y < a.Height(); ++y)
@@ -49,8 +47,7 @@ bool SamePixels(const Bitmap& a, const Bitmap& b)
     return true;
 }
 
-QAction* MenuItem(TWebForm& form, const QString& name)
-{
+QAction* MenuItem(TWebForm& form, const QString& name) {
     return form.findChild<QAction*>(name);
 }
 
@@ -64,13 +61,14 @@ struct FilterScript {
     std::array<int, 3> opened{}; // positions the dialog opened with
 };
 
-void DriveFilterDialog(FilterScript& script)
-{
+void DriveFilterDialog(FilterScript& script) {
     SetFilterDialogDriver([&script](TFXdlg& dlg) {
         script.title = dlg.windowTitle();
         QScrollBar* bars[3] = {dlg.ScrollBarCustom, dlg.ScrollBarCustom2, dlg.ScrollBarCustom3};
-        for (int i = 0; i < 3; ++i) script.opened[size_t(i)] = bars[i]->value();
-        for (int i = 0; i < script.sliders; ++i) bars[i]->setValue(script.positions[size_t(i)]);
+        for (int i = 0; i < 3; ++i)
+            script.opened[size_t(i)] = bars[i]->value();
+        for (int i = 0; i < script.sliders; ++i)
+            bars[i]->setValue(script.positions[size_t(i)]);
         if (script.test) dlg.btnTestClick();
         if (script.apply)
             dlg.BtnOKClick();
@@ -87,8 +85,7 @@ struct Session {
 
     Session() { form.FormActivate(); }
     explicit Session(const QString& path) : Session() { Open(path); }
-    void Open(const QString& path)
-    {
+    void Open(const QString& path) {
         dialogs.fileAnswers.push_back({path});
         form.actOpen->trigger();
         QVERIFY(doc.state.ImageLoaded);
@@ -99,7 +96,7 @@ struct Session {
 
 class ColorsTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase();
     void cleanup();
     void menuHoldsEveryToneCommand();
@@ -115,43 +112,60 @@ private slots:
     void eightBitDisplayNoStopsTheCommand();
     void autoConvertReducesTo236Colours();
 
-private:
+  private:
     QString file(const QString& name) const { return dir_.path() + QLatin1Char('/') + name; }
     QTemporaryDir dir_;
 };
 
-void ColorsTest::initTestCase()
-{
+void ColorsTest::initTestCase() {
     QVERIFY(dir_.isValid());
     qputenv("XDG_RUNTIME_DIR", dir_.path().toUtf8());
     WriteImageFile(Sample(120, 90), file("sample.png").toStdString(), stPng);
     WriteImageFile(Sample(320, 240), file("photo.jpg").toStdString(), stJpegColor);
 }
 
-void ColorsTest::cleanup()
-{
+void ColorsTest::cleanup() {
     SetFilterDialogDriver({});
     SetValueDialogDriver({});
 }
 
-void ColorsTest::menuHoldsEveryToneCommand()
-{
+void ColorsTest::menuHoldsEveryToneCommand() {
     Session s;
-    const QStringList names = {
-        "Gamma_Global", "Gamma_RGB", "Gamma_Supress", "Gamma_Saturation", "Brightness_Global",
-        "Brightness_RGB", "Brightness_Shift", "Brightness_Zero", "Contrast_Global", "Contrast_RGB",
-        "Contrast_Supress", "Contrast_UnWash", "Contrast_UnCook", "Contrast_Attenuate",
-        "Enhance_Global", "Enhance_Lighting", "Enhance_Shadows", "Enhance_Highlights",
-        "Enhance_Saturation", "Parametric EQ_All channels", "Parametric EQ_Red channel",
-        "Parametric EQ_Green channel", "Parametric EQ_Blue channel", "Limit_All channels",
-        "Limit_Red channel", "Limit_Green channel", "Limit_Blue channel", "Map_Zero", "Map_Center",
-        "_Negative"};
+    const QStringList names = {"Gamma_Global",
+                               "Gamma_RGB",
+                               "Gamma_Supress",
+                               "Gamma_Saturation",
+                               "Brightness_Global",
+                               "Brightness_RGB",
+                               "Brightness_Shift",
+                               "Brightness_Zero",
+                               "Contrast_Global",
+                               "Contrast_RGB",
+                               "Contrast_Supress",
+                               "Contrast_UnWash",
+                               "Contrast_UnCook",
+                               "Contrast_Attenuate",
+                               "Enhance_Global",
+                               "Enhance_Lighting",
+                               "Enhance_Shadows",
+                               "Enhance_Highlights",
+                               "Enhance_Saturation",
+                               "Parametric EQ_All channels",
+                               "Parametric EQ_Red channel",
+                               "Parametric EQ_Green channel",
+                               "Parametric EQ_Blue channel",
+                               "Limit_All channels",
+                               "Limit_Red channel",
+                               "Limit_Green channel",
+                               "Limit_Blue channel",
+                               "Map_Zero",
+                               "Map_Center",
+                               "_Negative"};
     for (const QString& n : names)
         QVERIFY2(MenuItem(s.form, QStringLiteral("mnuColors_") + n), qPrintable(n));
 }
 
-void ColorsTest::negativeTwiceAndUndo()
-{
+void ColorsTest::negativeTwiceAndUndo() {
     Session s(file("sample.png"));
     s.doc.EnsureDepth(24);
     const Bitmap before = s.doc.surface;
@@ -170,20 +184,24 @@ void ColorsTest::negativeTwiceAndUndo()
     QVERIFY(s.dialogs.asked.empty());
 }
 
-void ColorsTest::commandsWithoutDialogRecordTheirLine_data()
-{
+void ColorsTest::commandsWithoutDialogRecordTheirLine_data() {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("line");
-    QTest::newRow("unwash") << "Contrast_UnWash" << "UNWASH";
-    QTest::newRow("uncook") << "Contrast_UnCook" << "UNCOOK";
-    QTest::newRow("attenuate") << "Contrast_Attenuate" << "ATTENUATE";
-    QTest::newRow("map zero") << "Map_Zero" << "ZEROMAP";
-    QTest::newRow("map center") << "Map_Center" << "CENTER";
-    QTest::newRow("negative") << "_Negative" << "NEGATIVE";
+    QTest::newRow("unwash") << "Contrast_UnWash"
+                            << "UNWASH";
+    QTest::newRow("uncook") << "Contrast_UnCook"
+                            << "UNCOOK";
+    QTest::newRow("attenuate") << "Contrast_Attenuate"
+                               << "ATTENUATE";
+    QTest::newRow("map zero") << "Map_Zero"
+                              << "ZEROMAP";
+    QTest::newRow("map center") << "Map_Center"
+                                << "CENTER";
+    QTest::newRow("negative") << "_Negative"
+                              << "NEGATIVE";
 }
 
-void ColorsTest::commandsWithoutDialogRecordTheirLine()
-{
+void ColorsTest::commandsWithoutDialogRecordTheirLine() {
     QFETCH(QString, item);
     QFETCH(QString, line);
     Session s(file("sample.png"));
@@ -206,8 +224,7 @@ void ColorsTest::commandsWithoutDialogRecordTheirLine()
     QVERIFY(SamePixels(s.doc.surface, expected));
 }
 
-void ColorsTest::gammaFromTheMenuEqualsTheCommandLineTool()
-{
+void ColorsTest::gammaFromTheMenuEqualsTheCommandLineTool() {
     Session s(file("photo.jpg"));
     s.doc.state.BatchRecording = true;
 
@@ -236,8 +253,7 @@ void ColorsTest::gammaFromTheMenuEqualsTheCommandLineTool()
                 QFAIL(qPrintable(QStringLiteral("pixel %1,%2 differs").arg(x).arg(y)));
 }
 
-void ColorsTest::cancelAfterTestLeavesTheImageAsItWas()
-{
+void ColorsTest::cancelAfterTestLeavesTheImageAsItWas() {
     Session s(file("sample.png"));
     s.doc.EnsureDepth(24);
     const Bitmap before = s.doc.surface;
@@ -256,8 +272,7 @@ void ColorsTest::cancelAfterTestLeavesTheImageAsItWas()
     QVERIFY(s.doc.RecordedBatch.empty());
 }
 
-void ColorsTest::dialogOpensWithTheMeasuredStartingValues()
-{
+void ColorsTest::dialogOpensWithTheMeasuredStartingValues() {
     Session s;
     // Red never below 20, green from 0, blue never below 64: Zero starts at -20, 0, -64.
     Bitmap b(64, 64, 24);
@@ -280,8 +295,7 @@ void ColorsTest::dialogOpensWithTheMeasuredStartingValues()
     QCOMPARE(script.opened, (std::array<int, 3>{-20, 0, -64}));
 }
 
-void ColorsTest::limitRecordsItsOwnLine()
-{
+void ColorsTest::limitRecordsItsOwnLine() {
     Session s(file("sample.png"));
     s.doc.state.BatchRecording = true;
     FilterScript script;
@@ -293,8 +307,7 @@ void ColorsTest::limitRecordsItsOwnLine()
     QCOMPARE(s.doc.RecordedBatch, std::vector<std::string>{"LIMIT_RED=16,100,240"});
 }
 
-void ColorsTest::failedBackupLeavesTheImageAndSaysWhy()
-{
+void ColorsTest::failedBackupLeavesTheImageAndSaysWhy() {
     Session s(file("sample.png"));
     s.doc.EnsureDepth(24);
     const Bitmap before = s.doc.surface;
@@ -308,8 +321,7 @@ void ColorsTest::failedBackupLeavesTheImageAndSaysWhy()
     QCOMPARE(s.dialogs.asked[0].text, QStringLiteral("Insufficient memory; backup failed."));
 }
 
-void ColorsTest::eightBitDisplayAsksAndIgnoreSilences()
-{
+void ColorsTest::eightBitDisplayAsksAndIgnoreSilences() {
     Session s(file("sample.png"));
     s.doc.state.DisplayBitsPerPixel = 8;
     s.dialogs.messageAnswers = {BoxResult::Ignore, BoxResult::No};
@@ -334,8 +346,7 @@ void ColorsTest::eightBitDisplayAsksAndIgnoreSilences()
     QCOMPARE(s.dialogs.asked[0].text, QStringLiteral("Convert to 256 colors?"));
 }
 
-void ColorsTest::eightBitDisplayNoStopsTheCommand()
-{
+void ColorsTest::eightBitDisplayNoStopsTheCommand() {
     Session s(file("sample.png"));
     s.doc.state.DisplayBitsPerPixel = 8;
     const Bitmap before = s.doc.surface;
@@ -346,8 +357,7 @@ void ColorsTest::eightBitDisplayNoStopsTheCommand()
     QVERIFY(!s.form.actUndo->isEnabled());
 }
 
-void ColorsTest::autoConvertReducesTo236Colours()
-{
+void ColorsTest::autoConvertReducesTo236Colours() {
     Session s(file("sample.png"));
     s.doc.state.DisplayBitsPerPixel = 8;
     s.form.SvgaWarningSilenced = true;
@@ -366,7 +376,8 @@ void ColorsTest::autoConvertReducesTo236Colours()
     QVERIFY(s.doc.surface.palette.size() <= 236);
     std::set<uint32_t> colours;
     for (int y = 0; y < s.doc.surface.Height(); ++y)
-        for (int x = 0; x < s.doc.surface.Width(); ++x) colours.insert(s.doc.surface.PixelColor(x, y));
+        for (int x = 0; x < s.doc.surface.Width(); ++x)
+            colours.insert(s.doc.surface.PixelColor(x, y));
     QVERIFY(colours.size() <= 236);
     QVERIFY(s.doc.state.ImageModified);
 }

@@ -26,7 +26,17 @@ constexpr int kCancelled = -999;
 // The menu: one row per item, in menu order. type is the filter dialog type
 // (0 for the commands without a dialog); keyword names the commands without a
 // dialog; submenu "" puts the item on the Colors menu itself.
-enum class Handler { Gamma, Brightness, Equalize, UnWash, ParametricEq, Limit, MapZero, Center, Negative };
+enum class Handler {
+    Gamma,
+    Brightness,
+    Equalize,
+    UnWash,
+    ParametricEq,
+    Limit,
+    MapZero,
+    Center,
+    Negative
+};
 
 struct ColorMenuItem {
     const char* submenu;
@@ -101,19 +111,19 @@ constexpr ToneTitle kTitles[] = {
     {403, "Limit Intensities (Blue)"},
 };
 
-QString TitleOf(int type)
-{
+QString TitleOf(int type) {
     for (const ToneTitle& t : kTitles)
         if (t.type == type) return QString::fromUtf8(t.title);
     return {};
 }
 
-QString Text(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+QString Text(std::string_view s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
 
 // What the command measures before its dialog opens: the starting positions of
 // Zero and Enhance come from it, and the dialog's Histogram button shows it.
-void MeasureBeforeDialog(Document& doc, int type)
-{
+void MeasureBeforeDialog(Document& doc, int type) {
     const bool zero = type == 113;
     const bool brightness = type >= 110 && type <= 121;
     const bool enhance = type >= 130 && type <= 135;
@@ -124,8 +134,7 @@ void MeasureBeforeDialog(Document& doc, int type)
 }
 
 // The dialog record from the operation row's sliders and what was measured.
-TFilterDlgParam DialogParamFor(const Document& doc, const PointOperation& op, int type)
-{
+TFilterDlgParam DialogParamFor(const Document& doc, const PointOperation& op, int type) {
     TFilterDlgParam p;
     p.dialogType = type;
     FilterSliderSetup* sliders[3] = {&p.slider1, &p.slider2, &p.slider3};
@@ -138,7 +147,8 @@ TFilterDlgParam DialogParamFor(const Document& doc, const PointOperation& op, in
     }
     if (type == 113) {
         const std::array<int, 3> shifts = ZeroStartShifts(doc.histograms);
-        for (int i = 0; i < 3; ++i) sliders[i]->position = shifts[size_t(i)];
+        for (int i = 0; i < 3; ++i)
+            sliders[i]->position = shifts[size_t(i)];
     }
     if (type >= 130 && type <= 135) {
         const LevelRange levels = EnhanceStartLevels(doc.histograms, type == 135);
@@ -161,14 +171,12 @@ TFilterDlgParam DialogParamFor(const Document& doc, const PointOperation& op, in
 }
 
 // The row's values from the filter values the dialog's last Test wrote.
-PointValues ValuesAfterDialog(const Document& doc, int type)
-{
+PointValues ValuesAfterDialog(const Document& doc, int type) {
     if (type == 103) return {doc.FilterValue3, 0, 0};
     return {doc.FilterValue1, doc.FilterValue2, doc.FilterValue3};
 }
 
-std::string LineOf(std::string_view keyword, const PointValues& v, int count)
-{
+std::string LineOf(std::string_view keyword, const PointValues& v, int count) {
     std::string line(keyword);
     for (int i = 0; i < count; ++i)
         line += (i == 0 ? "=" : ",") + std::to_string(v[size_t(i)]);
@@ -177,8 +185,7 @@ std::string LineOf(std::string_view keyword, const PointValues& v, int count)
 
 } // namespace
 
-void TWebForm::CreateColorCommands()
-{
+void TWebForm::CreateColorCommands() {
     menuColors = menuBar()->addMenu(QStringLiteral("&Colors"));
     QMenu* submenu = nullptr;
     QString submenuName;
@@ -199,22 +206,39 @@ void TWebForm::CreateColorCommands()
         const QString keyword = QString::fromUtf8(item.keyword ? item.keyword : "");
         connect(action, &QAction::triggered, this, [this, item, type, keyword] {
             switch (item.handler) {
-            case Handler::Gamma: mnuGammaFilterClick(type); break;
-            case Handler::Brightness: mnuBrightnessClick(type); break;
-            case Handler::Equalize: mnuEqualize1Click(type); break;
-            case Handler::UnWash: mnuUnWash1Click(keyword); break;
-            case Handler::ParametricEq: mnuParametricEQ1Click(type); break;
-            case Handler::Limit: mnuMapGlobal1Click(type); break;
-            case Handler::MapZero: mnuInitialize1Click(); break;
-            case Handler::Center: mnuCenter1Click(); break;
-            case Handler::Negative: mnuNegativeClick(); break;
+            case Handler::Gamma:
+                mnuGammaFilterClick(type);
+                break;
+            case Handler::Brightness:
+                mnuBrightnessClick(type);
+                break;
+            case Handler::Equalize:
+                mnuEqualize1Click(type);
+                break;
+            case Handler::UnWash:
+                mnuUnWash1Click(keyword);
+                break;
+            case Handler::ParametricEq:
+                mnuParametricEQ1Click(type);
+                break;
+            case Handler::Limit:
+                mnuMapGlobal1Click(type);
+                break;
+            case Handler::MapZero:
+                mnuInitialize1Click();
+                break;
+            case Handler::Center:
+                mnuCenter1Click();
+                break;
+            case Handler::Negative:
+                mnuNegativeClick();
+                break;
             }
         });
     }
 }
 
-void TWebForm::RunToneDialogCommand(int type)
-{
+void TWebForm::RunToneDialogCommand(int type) {
     const PointOperation* op = FindPointOperationForDialog(type);
     if (!op || doc.surface.Empty()) return;
     if (!BeginImageOperation()) return;
@@ -238,15 +262,13 @@ void TWebForm::RunToneDialogCommand(int type)
     AutoConvert();
 }
 
-void TWebForm::RunToneCommand(const char* keyword, bool recordLine, bool autoConvert)
-{
+void TWebForm::RunToneCommand(const char* keyword, bool recordLine, bool autoConvert) {
     const PointOperation* op = FindPointOperation(keyword);
     if (!op || doc.surface.Empty()) return;
     if (!BeginImageOperation()) return;
     PointValues values{};
-    if (!RunOnSurface(Text(op->busyText), [&](Bitmap& bitmap) {
-            op->run(bitmap, doc.maps, doc.histograms, values);
-        }))
+    if (!RunOnSurface(Text(op->busyText),
+                      [&](Bitmap& bitmap) { op->run(bitmap, doc.maps, doc.histograms, values); }))
         return;
     if (op->paramCount == 0 && std::string_view(keyword) == "CENTER") {
         // The shifts it chose, for a command that reads the filter values.
@@ -258,23 +280,35 @@ void TWebForm::RunToneCommand(const char* keyword, bool recordLine, bool autoCon
     if (autoConvert) AutoConvert();
 }
 
-void TWebForm::mnuGammaFilterClick(int type) { RunToneDialogCommand(type); }
-void TWebForm::mnuBrightnessClick(int type) { RunToneDialogCommand(type); }
-void TWebForm::mnuEqualize1Click(int type) { RunToneDialogCommand(type); }
-void TWebForm::mnuParametricEQ1Click(int type) { RunToneDialogCommand(type); }
-void TWebForm::mnuMapGlobal1Click(int type) { RunToneDialogCommand(type); }
+void TWebForm::mnuGammaFilterClick(int type) {
+    RunToneDialogCommand(type);
+}
+void TWebForm::mnuBrightnessClick(int type) {
+    RunToneDialogCommand(type);
+}
+void TWebForm::mnuEqualize1Click(int type) {
+    RunToneDialogCommand(type);
+}
+void TWebForm::mnuParametricEQ1Click(int type) {
+    RunToneDialogCommand(type);
+}
+void TWebForm::mnuMapGlobal1Click(int type) {
+    RunToneDialogCommand(type);
+}
 
-void TWebForm::mnuUnWash1Click(const QString& keyword)
-{
+void TWebForm::mnuUnWash1Click(const QString& keyword) {
     RunToneCommand(keyword.toUtf8().constData(), true, true);
 }
 
-void TWebForm::mnuInitialize1Click() { RunToneCommand("ZEROMAP", true, true); }
+void TWebForm::mnuInitialize1Click() {
+    RunToneCommand("ZEROMAP", true, true);
+}
 
-void TWebForm::mnuCenter1Click() { RunToneCommand("CENTER", true, true); }
+void TWebForm::mnuCenter1Click() {
+    RunToneCommand("CENTER", true, true);
+}
 
-void TWebForm::mnuNegativeClick()
-{
+void TWebForm::mnuNegativeClick() {
     const PointOperation* op = FindPointOperation("NEGATIVE");
     if (!op || doc.surface.Empty()) return;
     if (!BeginImageOperation()) return;

@@ -20,10 +20,9 @@ namespace lumara {
 
 namespace {
 
-const QString kSvgaWarning = QStringLiteral(
-    "256 color displays cannot show subtle changes.\n"
-    "True color video mode is highly recommended.\n"
-    "Continue anyway?  [Ignore] avoids this message.");
+const QString kSvgaWarning = QStringLiteral("256 color displays cannot show subtle changes.\n"
+                                            "True color video mode is highly recommended.\n"
+                                            "Continue anyway?  [Ignore] avoids this message.");
 const QString kConvertQuestion = QStringLiteral("Convert to 256 colors?");
 const QString kNotEnoughMemory = QStringLiteral("Not enough memory for this operation.");
 
@@ -41,8 +40,7 @@ constexpr Reduction kReductions[] = {
     {1, 2, 2, {1, 2, 4, 0}},
 };
 
-QString LibraryError()
-{
+QString LibraryError() {
     const std::string status = ImgGetStatus();
     return QString::fromStdString(status.empty() ? std::string("The imaging library failed.")
                                                  : status);
@@ -50,26 +48,27 @@ QString LibraryError()
 
 } // namespace
 
-bool TWebForm::WarnSVGA()
-{
+bool TWebForm::WarnSVGA() {
     if (doc.state.DisplayBitsPerPixel != 8 || SvgaWarningSilenced) return false;
     switch (Dialogs().Message(kSvgaWarning, BoxKind::Information, BoxButtons::YesNoIgnore)) {
-    case BoxResult::No: return true;
-    case BoxResult::Ignore: SvgaWarningSilenced = true; return false;
-    default: return false;
+    case BoxResult::No:
+        return true;
+    case BoxResult::Ignore:
+        SvgaWarningSilenced = true;
+        return false;
+    default:
+        return false;
     }
 }
 
-void TWebForm::AutoConvert()
-{
+void TWebForm::AutoConvert() {
     if (doc.state.DisplayBitsPerPixel != 8 || doc.state.ImageBitsPerPixel <= 8) return;
     if (Dialogs().Message(kConvertQuestion, BoxKind::Confirmation, BoxButtons::YesNo) ==
         BoxResult::Yes)
         ImageReduce(8);
 }
 
-bool TWebForm::BeginImageOperation()
-{
+bool TWebForm::BeginImageOperation() {
     if (doc.state.BatchRunning) return true;
     if (WarnSVGA()) return false;
     Sky95->Stretch = true;
@@ -87,8 +86,7 @@ bool TWebForm::BeginImageOperation()
     return true;
 }
 
-bool TWebForm::RunOnSurface(const QString& busyText, const std::function<void(Bitmap&)>& work)
-{
+bool TWebForm::RunOnSurface(const QString& busyText, const std::function<void(Bitmap&)>& work) {
     Busy(busyText.isEmpty() ? QStringLiteral("Busy...") : busyText);
     Sky95->SuspendPainting(true);
     bool done = true;
@@ -111,8 +109,7 @@ bool TWebForm::RunOnSurface(const QString& busyText, const std::function<void(Bi
     return true;
 }
 
-int TWebForm::SetColorQuality(const QString& title, int highest, int initial)
-{
+int TWebForm::SetColorQuality(const QString& title, int highest, int initial) {
     TValueDlgParam p;
     p.minimum = 0;
     p.maximum = highest;
@@ -124,8 +121,7 @@ int TWebForm::SetColorQuality(const QString& title, int highest, int initial)
     return ShowValueDialog(title, QStringLiteral("Regular"), QStringLiteral("Optimal"), p);
 }
 
-void TWebForm::ImageReduce(int tag)
-{
+void TWebForm::ImageReduce(int tag) {
     const Reduction* r = nullptr;
     for (const Reduction& candidate : kReductions)
         if (candidate.tag == tag) r = &candidate;
