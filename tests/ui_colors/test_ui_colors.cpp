@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -380,6 +381,7 @@ void ColorsTest::autoConvertReducesTo236Colours() {
             colours.insert(s.doc.surface.PixelColor(x, y));
     QVERIFY(colours.size() <= 236);
     QVERIFY(s.doc.state.ImageModified);
+    QVERIFY(s.form.StatusPanel[2]->text().endsWith(QStringLiteral("(8) ddb")));
 }
 
 QTEST_MAIN(ColorsTest)

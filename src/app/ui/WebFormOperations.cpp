@@ -151,6 +151,7 @@ void TWebForm::ImageReduce(int tag) {
     ImageChanged();
     // Shown as it is: the reduced depth stays the image's depth.
     doc.surface.handleType = HandleType::DDB;
+    StatusReady(); // the description names the display-ready form
 }
 
 } // namespace lumara
