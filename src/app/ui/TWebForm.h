@@ -10,6 +10,7 @@
 #include "document/BrowsingList.h"
 #include "document/Document.h"
 #include "document/Loader.h"
+#include "document/ZoomLayout.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -207,6 +208,8 @@ private:
     QSize WindowExtra();
     TRect ScreenArea() const;
     int AlignmentStep() const;
+    // The scroll box's layout for the window and the surface as they are now.
+    ScrollBoxLayout CurrentScrollBoxLayout() const;
     int MinimumWidth() const;
     QMenu* TopMenu(const QString& title, QMenu* after); // found by title, or made after `after`
     bool fullScreen_ = false;

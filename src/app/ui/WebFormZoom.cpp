@@ -266,7 +266,7 @@ void TWebForm::ApplyDisplayedSize() {
     }
 }
 
-void TWebForm::LayOutScrollBox() {
+ScrollBoxLayout TWebForm::CurrentScrollBoxLayout() const {
     const DocumentState& s = doc.state;
     ScrollBoxInput in;
     in.top = 0; // the bars lie outside the client area here
@@ -278,7 +278,11 @@ void TWebForm::LayOutScrollBox() {
     in.thumbSize = ScrollThumbSize;
     in.mediaMode = s.MediaMode;
     in.fitMode = s.FitToWindow;
-    const ScrollBoxLayout l = lumara::LayOutScrollBox(in);
+    return lumara::LayOutScrollBox(in);
+}
+
+void TWebForm::LayOutScrollBox() {
+    const ScrollBoxLayout l = CurrentScrollBoxLayout();
     const QRect box(l.box.Left, l.box.Top, l.box.Width(), l.box.Height());
     if (!l.changeCursor) {
         ScrollBox->setGeometry(box);
@@ -322,15 +326,7 @@ void TWebForm::Redisplay() {
     ScrollToOrigin();
     ApplyDisplayedSize();
     LayOutScrollBox();
-    ScrollBoxInput in;
-    in.clientWidth = ImageArea->width();
-    in.visibleHeight = ImageArea->height();
-    in.surfaceWidth = Sky95->width();
-    in.surfaceHeight = Sky95->height();
-    in.alignment = AlignmentStep();
-    in.thumbSize = ScrollThumbSize;
-    in.fitMode = s.FitToWindow;
-    const ScrollBoxLayout l = lumara::LayOutScrollBox(in);
+    const ScrollBoxLayout l = CurrentScrollBoxLayout();
     const ScrollPositions p =
         RescrollPositions(percentH, percentV, Sky95->width(), Sky95->height(), l.VisibleWidth(),
                           l.VisibleHeight(), AlignmentStep());
