@@ -70,8 +70,10 @@ TFXdlg::TFXdlg(Document& doc, const QString& title, const QString& minLabel,
     LayOutByType();
     initial_ = Positions();
 
-    // The before pane holds the whole image; the dialog never writes doc.surface.
-    BeforePix->SetBitmap(doc_.surface);
+    // The before pane shows the whole image. The dialog is modal and never
+    // writes doc.surface, so it shows the image itself: no second copy of a
+    // large photo that could fail for memory.
+    BeforePix->BindBitmap(&doc_.surface);
     BeforePix->resize(doc_.surface.Width(), doc_.surface.Height());
 }
 
