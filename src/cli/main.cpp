@@ -46,16 +46,14 @@ const char* kUsage =
 
 std::mutex gOutput;
 
-void errorLine(const std::string& text)
-{
+void errorLine(const std::string& text) {
     std::lock_guard<std::mutex> lock(gOutput);
     std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 // Reads path through the program's loading route into doc; empty on success,
 // else the reason (naming the file).
-std::string loadInto(Document& doc, TLoader& loader, const std::string& path)
-{
+std::string loadInto(Document& doc, TLoader& loader, const std::string& path) {
     std::error_code ec;
     if (!fs::exists(path, ec)) return path + ": No such file";
     if (fs::is_directory(path, ec)) return path + ": Is a folder";
@@ -74,22 +72,20 @@ std::string loadInto(Document& doc, TLoader& loader, const std::string& path)
     return {};
 }
 
-const char* typeName(const std::string& ext)
-{
+const char* typeName(const std::string& ext) {
     static const struct {
         const char* ext;
         const char* name;
-    } kNames[] = {{".BMP", "BMP"},  {".DIB", "BMP"},  {".PCX", "PCX"},  {".DCX", "DCX"},
-                  {".PNG", "PNG"},  {".TGA", "TGA"},  {".TIF", "TIFF"}, {".TIFF", "TIFF"},
+    } kNames[] = {{".BMP", "BMP"},  {".DIB", "BMP"},   {".PCX", "PCX"},  {".DCX", "DCX"},
+                  {".PNG", "PNG"},  {".TGA", "TGA"},   {".TIF", "TIFF"}, {".TIFF", "TIFF"},
                   {".GIF", "GIF"},  {".WEBP", "WebP"}, {".JPG", "JPEG"}, {".JPEG", "JPEG"},
-                  {".JPE", "JPEG"}, {".PSD", "PSD"},  {".PCD", "PCD"}};
+                  {".JPE", "JPEG"}, {".PSD", "PSD"},   {".PCD", "PCD"}};
     for (const auto& n : kNames)
         if (ext == n.ext) return n.name;
     return "unknown";
 }
 
-int cmdInfo(const std::vector<std::string>& files)
-{
+int cmdInfo(const std::vector<std::string>& files) {
     if (files.empty()) {
         std::fprintf(stderr, "lumara-cli info: no file given\n");
         return 2;
@@ -100,7 +96,8 @@ int cmdInfo(const std::vector<std::string>& files)
         TLoader loader(doc);
         doc.state.PreviousFile = doc.state.CurrentFile = f;
         std::error_code ec;
-        const int probe = fs::is_regular_file(f, ec) ? loader.OpenByType(LoadSettings{}) : prUnknown;
+        const int probe =
+            fs::is_regular_file(f, ec) ? loader.OpenByType(LoadSettings{}) : prUnknown;
         if (probe != prImage) {
             std::string reason = loader.LastError();
             if (!fs::exists(f, ec)) reason = f + ": No such file";
@@ -123,8 +120,7 @@ struct WriteArgs {
 
 // Parses --type/--quality/--progressive from args (removing them); empty on
 // success, else the message.
-std::string parseWriteOptions(std::vector<std::string>& args, WriteArgs& w)
-{
+std::string parseWriteOptions(std::vector<std::string>& args, WriteArgs& w) {
     std::vector<std::string> rest;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -133,7 +129,8 @@ std::string parseWriteOptions(std::vector<std::string>& args, WriteArgs& w)
             char* end = nullptr;
             const long v = std::strtol(args[i + 1].c_str(), &end, 10);
             if (*end != 0 || v < lo || v > hi)
-                return a + " takes a number from " + std::to_string(lo) + " to " + std::to_string(hi);
+                return a + " takes a number from " + std::to_string(lo) + " to " +
+                       std::to_string(hi);
             out = int(v);
             ++i;
             return {};
@@ -153,8 +150,7 @@ std::string parseWriteOptions(std::vector<std::string>& args, WriteArgs& w)
 }
 
 // Writes doc's surface to out; empty on success, else the message.
-std::string writeOut(const Document& doc, const std::string& out, const WriteArgs& w)
-{
+std::string writeOut(const Document& doc, const std::string& out, const WriteArgs& w) {
     int type = w.type ? w.type : SaveTypeForExtension(out);
     if (type == 0) return out + ": unknown output type (use an extension such as .png, or --type)";
     try {
@@ -167,35 +163,48 @@ std::string writeOut(const Document& doc, const std::string& out, const WriteArg
 
 struct CliHost : BatchHost {
     std::vector<std::string>* saves = nullptr;
-    bool Save(const std::string& suffix) override
-    {
+    bool Save(const std::string& suffix) override {
         if (saves) saves->push_back(suffix);
         return true;
     }
 };
 
-// Performs lines on doc; reports unknown and invalid lines once each.
+// Which script lines have been reported in this run, shared by the workers:
+// the first worker to meet a bad line reports it, the others stay quiet.
+class ReportedLines {
+  public:
+    explicit ReportedLines(size_t count) : reported_(count, false) {}
+    bool First(size_t index) {
+        std::lock_guard<std::mutex> lock(lock_);
+        if (reported_[index]) return false;
+        reported_[index] = true;
+        return true;
+    }
+
+  private:
+    std::mutex lock_;
+    std::vector<bool> reported_;
+};
+
+// Performs lines on doc; reports unknown and invalid lines (once per run
+// when reported is given).
 void performLines(Document& doc, const std::vector<std::string>& lines, const std::string& where,
-                  std::vector<bool>* reported, std::vector<std::string>* saves)
-{
+                  ReportedLines* reported, std::vector<std::string>* saves) {
     CliHost host;
     host.saves = saves;
     BatchContext ctx{doc, host};
     PerformBatchScript(lines, ctx, [&](int n, const std::string& line, LineOutcome r) {
         if (r == LineOutcome::Performed || r == LineOutcome::Empty) return;
-        if (reported) {
-            if ((*reported)[size_t(n - 1)]) return;
-            (*reported)[size_t(n - 1)] = true;
-        }
-        const char* why = r == LineOutcome::Unknown        ? "unknown keyword, line ignored"
-                          : r == LineOutcome::InvalidField ? "a field is not an integer, line ignored"
-                                                           : "value out of range, line does nothing";
+        if (reported && !reported->First(size_t(n - 1))) return;
+        const char* why = r == LineOutcome::Unknown ? "unknown keyword, line ignored"
+                          : r == LineOutcome::InvalidField
+                              ? "a field is not an integer, line ignored"
+                              : "value out of range, line does nothing";
         errorLine(where + ":" + std::to_string(n) + ": " + why + ": " + line);
     });
 }
 
-int cmdConvert(std::vector<std::string> args, bool withLines)
-{
+int cmdConvert(std::vector<std::string> args, bool withLines) {
     WriteArgs w;
     if (auto e = parseWriteOptions(args, w); !e.empty()) {
         std::fprintf(stderr, "lumara-cli: %s\n", e.c_str());
@@ -223,8 +232,7 @@ int cmdConvert(std::vector<std::string> args, bool withLines)
     return 0;
 }
 
-std::vector<std::string> readScript(const std::string& path, std::string& error)
-{
+std::vector<std::string> readScript(const std::string& path, std::string& error) {
     std::vector<std::string> lines;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -239,8 +247,7 @@ std::vector<std::string> readScript(const std::string& path, std::string& error)
     return lines;
 }
 
-int cmdRun(std::vector<std::string> args)
-{
+int cmdRun(std::vector<std::string> args) {
     std::string outDir;
     std::string to;
     unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
@@ -252,8 +259,10 @@ int cmdRun(std::vector<std::string> args)
             std::fprintf(stderr, "lumara-cli run: %s needs a value\n", a.c_str());
             return 2;
         }
-        if (a == "-o") outDir = args[++i];
-        else if (a == "--to") to = args[++i];
+        if (a == "-o")
+            outDir = args[++i];
+        else if (a == "--to")
+            to = args[++i];
         else if (a == "-j") {
             const int n = std::atoi(args[++i].c_str());
             if (n < 1 || n > 256) {
@@ -261,8 +270,10 @@ int cmdRun(std::vector<std::string> args)
                 return 2;
             }
             jobs = unsigned(n);
-        } else if (script.empty()) script = a;
-        else inputs.push_back(a);
+        } else if (script.empty())
+            script = a;
+        else
+            inputs.push_back(a);
     }
     if (script.empty() || inputs.empty() || outDir.empty()) {
         std::fprintf(stderr, "lumara-cli run: needs SCRIPT.bip, at least one input and -o DIR\n");
@@ -292,8 +303,7 @@ int cmdRun(std::vector<std::string> args)
 
     std::atomic<size_t> next{0};
     std::atomic<int> converted{0}, failed{0};
-    std::vector<bool> reported(lines.size(), false);
-    std::mutex reportLock;
+    ReportedLines reported(lines.size());
     const bool tty = isatty(2);
     auto worker = [&] {
         Document doc;
@@ -302,25 +312,18 @@ int cmdRun(std::vector<std::string> args)
             const std::string& in = inputs[i];
             std::string e = loadInto(doc, loader, in);
             if (e.empty()) {
-                std::vector<bool> mine;
-                {
-                    std::lock_guard<std::mutex> lock(reportLock);
-                    mine = reported;
-                }
                 std::vector<std::string> saves;
-                performLines(doc, lines, script, &mine, &saves);
-                {
-                    std::lock_guard<std::mutex> lock(reportLock);
-                    for (size_t k = 0; k < mine.size(); ++k) reported[k] = reported[k] || mine[k];
-                }
-                const int t = type ? type : (SaveTypeForExtension(in) ? SaveTypeForExtension(in) : 3);
-                const std::string out = (fs::path(outDir) / fs::path(in).stem()).string() + "." +
-                                        SaveTypeExtension(t);
+                performLines(doc, lines, script, &reported, &saves);
+                const int t =
+                    type ? type : (SaveTypeForExtension(in) ? SaveTypeForExtension(in) : 3);
+                const std::string out =
+                    (fs::path(outDir) / fs::path(in).stem()).string() + "." + SaveTypeExtension(t);
                 WriteArgs w;
                 w.type = t;
                 e = writeOut(doc, out, w);
             }
-            if (e.empty()) ++converted;
+            if (e.empty())
+                ++converted;
             else {
                 ++failed;
                 errorLine(e);
@@ -336,7 +339,8 @@ int cmdRun(std::vector<std::string> args)
     std::vector<std::thread> threads;
     for (unsigned t = 0; t < std::min<unsigned>(jobs, unsigned(inputs.size())); ++t)
         threads.emplace_back(worker);
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     if (tty) std::fprintf(stderr, "\r");
     std::printf("%d converted, %d failed\n", converted.load(), failed.load());
     return failed ? 1 : 0;
@@ -344,8 +348,7 @@ int cmdRun(std::vector<std::string> args)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 2) {
         std::fputs(kUsage, stderr);
         return 2;
