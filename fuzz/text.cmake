@@ -1,0 +1,2 @@
+lumara_fuzzer(fuzz_batch SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_batch.cpp DEPS lumara_batch CORPUS batch)
+lumara_fuzzer(fuzz_rtf SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_rtf.cpp DEPS lumara_document CORPUS rtf)
