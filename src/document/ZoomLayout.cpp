@@ -9,8 +9,8 @@ namespace lumara {
 
 namespace {
 
-// MulDiv's rounding (half away from zero) over 64-bit operands; the result
-// is clamped to int.
+// MulDiv's rounding (half away from zero) over 64-bit operands, for the
+// aspect fit, whose doubled sizes may pass an int; the result is clamped to int.
 int64_t mulDiv64(int64_t a, int64_t b, int64_t c) {
     if (c == 0) return 0;
     __int128 num = static_cast<__int128>(a) * b;
@@ -129,7 +129,7 @@ ScrollBoxLayout LayOutScrollBox(const ScrollBoxInput& in) {
 
 int ScrollPercent(int position, int range) {
     if (range <= 0) return 0;
-    return int(mulDiv64(position, 100, range));
+    return MulDiv(position, 100, range);
 }
 
 int RoundDownTo(int value, int step) {
@@ -142,7 +142,7 @@ ScrollPositions RescrollPositions(int percentHorizontal, int percentVertical, in
                                   int rangeHeight, int visibleWidth, int visibleHeight,
                                   int alignment) {
     auto one = [alignment](int percent, int range, int visible) {
-        int pos = int(mulDiv64(percent, range, 100));
+        int pos = MulDiv(percent, range, 100);
         if (alignment > 1) {
             if (pos + visible > range) pos = range - visible;
             pos = RoundDownTo(pos, alignment);

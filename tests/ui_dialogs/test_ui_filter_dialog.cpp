@@ -172,7 +172,6 @@ void FilterDialogTest::gammaLayout() {
     QVERIFY(d.btnReset->isVisible());
     QVERIFY(!d.btnCurve->isVisible());
     QVERIFY(!d.PanelColor->isVisible());
-    QVERIFY(!d.GroupJPEG->isVisible());
     QVERIFY(d.CheckScrollBars->isChecked());
     QCOMPARE(d.CheckScrollBars->text(), QStringLiteral("Show scroll bars"));
     QCOMPARE(d.LabelModified->text(), QStringLiteral("Modified image"));
@@ -239,7 +238,6 @@ void FilterDialogTest::layoutsByType() {
         QCOMPARE(d.PanelColor->text(), QStringLiteral("Color Base"));
         QCOMPARE(d.PanelColor->palette().color(QPalette::Window), QColor(192, 192, 192));
     }
-    QVERIFY(!d.GroupJPEG->isVisible());
     d.grab().save(OutputPath(qPrintable(QStringLiteral("lumara_fxdlg_%1.png").arg(type))));
 }
 

@@ -311,23 +311,9 @@ void TWebForm::Repaint()
     Sky95->update();
 }
 
-void TWebForm::RepaintAndRescroll()
-{
-    Sky95->SuspendPainting(false);
-    if (doc.state.FitToWindow) {
-        Fit();
-    } else {
-        UpdateScrollRanges();
-        Sky95->update();
-    }
-}
-
 void TWebForm::ImageChanged()
 {
-    // Fit mode fits the new image; otherwise the view goes back to 100 percent.
-    Sky95->SuspendPainting(false);
-    doc.state.ZoomPercent = doc.state.FitToWindow ? doc.state.ZoomPercent : 100;
-    FitOrRedisplay();
+    ShowNewImage();
     unsetCursor();
     doc.state.CurrentPage = 0;
     doc.state.PageCount = 0;

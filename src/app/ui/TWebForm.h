@@ -59,7 +59,6 @@ public:
     // Surface services with their window-side steps.
     void BlankImage(bool rename);
     void Repaint();
-    void RepaintAndRescroll();
     void ImageChanged();
     void RefreshCaption();
     void StatusReady();
@@ -149,7 +148,7 @@ public:
     // Zoom, fit, scrolling and full screen (WebFormZoom.cpp).
     void Redisplay();          // at ZoomPercent
     void Fit();                // the image scaled into the visible area
-    void LayOutScrollBox();
+    ScrollBoxLayout LayOutScrollBox(); // returns the layout it applied
     void SizeWindowToImage();  // after loads with Auto Size, and by ChangeView
     void ApplyWindowSizing(int width, int height, bool autoSize, bool autoCenter);
     void ScrollToOrigin();
@@ -158,8 +157,8 @@ public:
     void StretchOn();
     void HandTool();
     void FitOrRedisplay();     // fit in fit mode, otherwise redisplay
-    void ViewBeforeDecode();   // a load's view steps before and after its decode
-    void ViewAfterDecode();
+    void ShowNewImage();       // fit in fit mode, otherwise redisplay at 100 percent
+    void ViewBeforeDecode();   // a load's view steps before its decode
     void UpdateFitControls();
     void mnuZoomInClick();
     void mnuZoomOutClick();
@@ -203,6 +202,8 @@ private:
     void ApplyDisplayedSize();
     void SetScrollPositions(int horizontal, int vertical);
     void UpdateScrollRanges();
+    void RefitOrRescroll();    // after the visible area changed
+    void ResizeFrameTo(int width, int height); // outer (frame) size
     void ImageAreaResized();
     void SignalSlideshowNext();
     QSize WindowExtra();
@@ -242,7 +243,8 @@ private:
     void CreateMenus();
     void CreateColorCommands();
     void RunToneDialogCommand(int type);
-    void RunToneCommand(const char* keyword, bool recordLine, bool autoConvert);
+    // A command without a dialog: the frame, the row's pass, its line, AutoConvert.
+    void RunToneCommand(const char* keyword);
     void CreateStatusBar();
     void ApplyStartBounds();
     void WatchDisplay();

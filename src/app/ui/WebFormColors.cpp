@@ -117,10 +117,6 @@ QString TitleOf(int type) {
     return {};
 }
 
-QString Text(std::string_view s) {
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
 // What the command measures before its dialog opens: the starting positions of
 // Zero and Enhance come from it, and the dialog's Histogram button shows it.
 void MeasureBeforeDialog(Document& doc, int type) {
@@ -168,12 +164,6 @@ TFilterDlgParam DialogParamFor(const Document& doc, const PointOperation& op, in
     };
     p.separateGroups = !(same(1) && same(2));
     return p;
-}
-
-// The row's values from the filter values the dialog's last Test wrote.
-PointValues ValuesAfterDialog(const Document& doc, int type) {
-    if (type == 103) return {doc.FilterValue3, 0, 0};
-    return {doc.FilterValue1, doc.FilterValue2, doc.FilterValue3};
 }
 
 std::string LineOf(std::string_view keyword, const PointValues& v, int count) {
@@ -251,8 +241,9 @@ void TWebForm::RunToneDialogCommand(int type) {
         mnuUndoClick();
         return;
     }
-    PointValues values = ValuesAfterDialog(doc, type);
-    const bool done = RunOnSurface(Text(op->busyText), [&](Bitmap& bitmap) {
+    // The values of the last Test, taken as the preview took them.
+    PointValues values = OperationValues(doc, FindFilterDialogType(type));
+    const bool done = RunOnSurface(QString::fromUtf8(op->busyText), [&](Bitmap& bitmap) {
         op->run(bitmap, doc.maps, doc.histograms, values);
     });
     if (!done) return;
@@ -262,22 +253,22 @@ void TWebForm::RunToneDialogCommand(int type) {
     AutoConvert();
 }
 
-void TWebForm::RunToneCommand(const char* keyword, bool recordLine, bool autoConvert) {
+void TWebForm::RunToneCommand(const char* keyword) {
     const PointOperation* op = FindPointOperation(keyword);
     if (!op || doc.surface.Empty()) return;
     if (!BeginImageOperation()) return;
     PointValues values{};
-    if (!RunOnSurface(Text(op->busyText),
+    if (!RunOnSurface(QString::fromUtf8(op->busyText),
                       [&](Bitmap& bitmap) { op->run(bitmap, doc.maps, doc.histograms, values); }))
         return;
-    if (op->paramCount == 0 && std::string_view(keyword) == "CENTER") {
+    if (std::string_view(keyword) == "CENTER") {
         // The shifts it chose, for a command that reads the filter values.
         doc.FilterValue1 = values[0];
         doc.FilterValue2 = values[1];
         doc.FilterValue3 = values[2];
     }
-    if (recordLine && !doc.state.BatchRunning) doc.RecordBatchStep(keyword);
-    if (autoConvert) AutoConvert();
+    if (!doc.state.BatchRunning) doc.RecordBatchStep(keyword);
+    AutoConvert();
 }
 
 void TWebForm::mnuGammaFilterClick(int type) {
@@ -297,15 +288,15 @@ void TWebForm::mnuMapGlobal1Click(int type) {
 }
 
 void TWebForm::mnuUnWash1Click(const QString& keyword) {
-    RunToneCommand(keyword.toUtf8().constData(), true, true);
+    RunToneCommand(keyword.toUtf8().constData());
 }
 
 void TWebForm::mnuInitialize1Click() {
-    RunToneCommand("ZEROMAP", true, true);
+    RunToneCommand("ZEROMAP");
 }
 
 void TWebForm::mnuCenter1Click() {
-    RunToneCommand("CENTER", true, true);
+    RunToneCommand("CENTER");
 }
 
 void TWebForm::mnuNegativeClick() {

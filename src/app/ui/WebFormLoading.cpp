@@ -199,7 +199,7 @@ void TWebForm::Decode()
         return;
     }
     s.ImageModified = false;
-    ViewAfterDecode();
+    ShowNewImage();
     RefreshCaption();
     StatusPanel[0]->setText(QString::fromStdString(s.StatusText));
     StatusPanel[2]->setText(QString::fromStdString(doc.ImageDescription()));

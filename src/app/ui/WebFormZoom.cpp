@@ -171,10 +171,7 @@ void TWebForm::CreateZoomCommands() {
     addToolBar(Qt::TopToolBarArea, ToolBar);
     ToolBar->setVisible(options.ToolBar);
 
-    actZoomIn->setEnabled(!doc.state.FitToWindow);
-    actZoomOut->setEnabled(!doc.state.FitToWindow);
-    actZoomTo->setEnabled(!doc.state.FitToWindow);
-    actFitToWindow->setChecked(doc.state.FitToWindow);
+    UpdateFitControls();
 }
 
 int TWebForm::AlignmentStep() const {
@@ -281,12 +278,12 @@ ScrollBoxLayout TWebForm::CurrentScrollBoxLayout() const {
     return lumara::LayOutScrollBox(in);
 }
 
-void TWebForm::LayOutScrollBox() {
+ScrollBoxLayout TWebForm::LayOutScrollBox() {
     const ScrollBoxLayout l = CurrentScrollBoxLayout();
     const QRect box(l.box.Left, l.box.Top, l.box.Width(), l.box.Height());
     if (!l.changeCursor) {
         ScrollBox->setGeometry(box);
-        return;
+        return l;
     }
     if (!l.scrollBarsShown) {
         ScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -295,7 +292,7 @@ void TWebForm::LayOutScrollBox() {
         Sky95->unsetCursor();
         HandScrollReady = false;
         ScrollBox->setGeometry(box);
-        return;
+        return l;
     }
     ScrollBox->setHorizontalScrollBarPolicy(l.horizontalBar ? Qt::ScrollBarAlwaysOn
                                                             : Qt::ScrollBarAlwaysOff);
@@ -307,6 +304,7 @@ void TWebForm::LayOutScrollBox() {
         Sky95->unsetCursor();
     HandScrollReady = l.handReady;
     ScrollBox->setGeometry(box);
+    return l;
 }
 
 void TWebForm::Redisplay() {
@@ -325,8 +323,7 @@ void TWebForm::Redisplay() {
     const int percentV = ScrollPercent(ScrollBox->verticalScrollBar()->value(), Sky95->height());
     ScrollToOrigin();
     ApplyDisplayedSize();
-    LayOutScrollBox();
-    const ScrollBoxLayout l = CurrentScrollBoxLayout();
+    const ScrollBoxLayout l = LayOutScrollBox();
     const ScrollPositions p =
         RescrollPositions(percentH, percentV, Sky95->width(), Sky95->height(), l.VisibleWidth(),
                           l.VisibleHeight(), AlignmentStep());
@@ -366,13 +363,32 @@ void TWebForm::Fit() {
 }
 
 void TWebForm::FitOrRedisplay() {
+    Sky95->SuspendPainting(false);
     if (doc.state.FitToWindow) {
-        Sky95->SuspendPainting(false);
         Fit();
         UpdateFitControls();
     } else {
         Redisplay();
     }
+}
+
+void TWebForm::ShowNewImage() {
+    if (!doc.state.FitToWindow) doc.state.ZoomPercent = 100;
+    FitOrRedisplay();
+}
+
+void TWebForm::RefitOrRescroll() {
+    if (doc.state.FitToWindow) {
+        Fit();
+    } else {
+        UpdateScrollRanges();
+        Sky95->update();
+    }
+}
+
+void TWebForm::ResizeFrameTo(int width, int height) {
+    const QSize frame = frameGeometry().size() - size();
+    resize(std::max(width - frame.width(), 1), std::max(height - frame.height(), 1));
 }
 
 void TWebForm::ApplyWindowSizing(int width, int height, bool autoSize, bool autoCenter) {
@@ -381,9 +397,8 @@ void TWebForm::ApplyWindowSizing(int width, int height, bool autoSize, bool auto
         {g.left(), g.top(), g.right() + 1, g.bottom() + 1}, width, height, ScreenArea(), autoSize,
         autoCenter, isMaximized() || isFullScreen(), isMinimized());
     if (!r) return;
-    const QSize frame = frameGeometry().size() - size();
     move(r->Left, r->Top);
-    resize(std::max(r->Width() - frame.width(), 1), std::max(r->Height() - frame.height(), 1));
+    ResizeFrameTo(r->Width(), r->Height());
 }
 
 void TWebForm::SizeWindowToImage() {
@@ -448,18 +463,6 @@ void TWebForm::ViewBeforeDecode() {
         UpdateScrollRanges();
         if (!s.SlideshowRunning) LayOutScrollBox();
         QCoreApplication::processEvents();
-    }
-}
-
-void TWebForm::ViewAfterDecode() {
-    DocumentState& s = doc.state;
-    Sky95->SuspendPainting(false);
-    if (s.FitToWindow) {
-        Fit();
-        UpdateFitControls();
-    } else {
-        s.ZoomPercent = 100;
-        Redisplay();
     }
 }
 
@@ -530,8 +533,7 @@ void TWebForm::mnuFitToClick(int n) {
         RefitSuppressed = false; // nothing was resized; a later resize must refit
         return;
     }
-    const QSize frame = frameGeometry().size() - this->size();
-    resize(size->Width - frame.width(), size->Height - frame.height());
+    ResizeFrameTo(size->Width, size->Height);
     QCoreApplication::processEvents();
     RefitSuppressed = false;
     if (!wasFit) mnuFitToWindowClick();
@@ -554,8 +556,7 @@ void TWebForm::mnuAdjustWindowClick(bool keepPlace) {
     size.Width = ApplyMinimumWidth(size.Width, s.FitToWindow, menuFitTo->isEnabled(),
                                    !menuBar()->isHidden(), MinimumWidth());
     if (s.FitToWindow) {
-        const QSize frame = frameGeometry().size() - this->size();
-        resize(size.Width - frame.width(), size.Height - frame.height());
+        ResizeFrameTo(size.Width, size.Height);
     } else {
         ApplyWindowSizing(size.Width, size.Height, true, !keepPlace);
     }
@@ -632,12 +633,7 @@ void TWebForm::mnuFullScreenClick() {
     // The transition's own resize events were passed over: lay out for the new size.
     QCoreApplication::processEvents();
     LayOutScrollBox();
-    if (s.ImageLoaded) {
-        if (s.FitToWindow)
-            Fit();
-        else
-            UpdateScrollRanges();
-    }
+    if (s.ImageLoaded) RefitOrRescroll();
     Sky95->update();
 }
 
@@ -680,12 +676,7 @@ void TWebForm::ResizeHandling() {
     LayOutScrollBox();
     if (s.ImageLoaded && !RefitSuppressed) {
         Sky95->SuspendPainting(false);
-        if (s.FitToWindow) {
-            Fit();
-        } else {
-            UpdateScrollRanges();
-            Sky95->update();
-        }
+        RefitOrRescroll();
     }
 }
 
@@ -700,12 +691,7 @@ void TWebForm::ImageAreaResized() {
         areaResizePending_ = false;
         if (serial != resizeSerial_ || WindowTransition || isMinimized() || fitting_) return;
         LayOutScrollBox();
-        if (doc.state.ImageLoaded && !RefitSuppressed && !doc.state.MediaMode) {
-            if (doc.state.FitToWindow)
-                Fit();
-            else
-                UpdateScrollRanges();
-        }
+        if (doc.state.ImageLoaded && !RefitSuppressed && !doc.state.MediaMode) RefitOrRescroll();
     });
 }
 

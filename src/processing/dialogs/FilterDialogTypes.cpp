@@ -1,5 +1,6 @@
 #include "processing/dialogs/FilterDialogTypes.h"
 
+#include "codecs/model/Palettes.h"
 #include "document/Document.h"
 #include "processing/lut/Hls.h"
 
@@ -204,10 +205,6 @@ const std::vector<FilterDialogType>& Table() {
     return table;
 }
 
-int Component(uint32_t colour, int shift) {
-    return static_cast<int>((colour >> shift) & 0xFF);
-}
-
 } // namespace
 
 std::span<const FilterDialogType> FilterDialogTypes() {
@@ -301,11 +298,25 @@ void SetTestFilterValues(Document& doc, const FilterDialogType& row, const std::
         doc.FilterValue3 = s[2] * 65536 + doc.PickedSat;
         break;
     case FilterWrite::BalanceColour:
-        doc.FilterValue1 = (s[0] + 127) * (255 - Component(balanceColour, 16)) / 255;
-        doc.FilterValue2 = (s[0] + 127) * (255 - Component(balanceColour, 8)) / 255;
-        doc.FilterValue3 = (s[0] + 127) * (255 - Component(balanceColour, 0)) / 255;
+        doc.FilterValue1 = (s[0] + 127) * (255 - RedOf(balanceColour)) / 255;
+        doc.FilterValue2 = (s[0] + 127) * (255 - GreenOf(balanceColour)) / 255;
+        doc.FilterValue3 = (s[0] + 127) * (255 - BlueOf(balanceColour)) / 255;
         break;
     }
+}
+
+PointValues OperationValues(const Document& doc, const FilterDialogType& row) {
+    switch (row.preview) {
+    case PreviewValues::Values123:
+        return {doc.FilterValue1, doc.FilterValue2, doc.FilterValue3};
+    case PreviewValues::Values12:
+        return {doc.FilterValue1, doc.FilterValue2, 0};
+    case PreviewValues::Value3:
+        return {doc.FilterValue3, 0, 0};
+    case PreviewValues::None:
+        break;
+    }
+    return {};
 }
 
 bool RunPreviewOperation(Document& doc, const FilterDialogType& row, Bitmap& after) {
@@ -314,20 +325,7 @@ bool RunPreviewOperation(Document& doc, const FilterDialogType& row, Bitmap& aft
     // balance, JPEG) leave the plain copy: showing something else would claim
     // a result Apply cannot deliver.
     if (!op) return false;
-    PointValues values{};
-    switch (row.preview) {
-    case PreviewValues::Values123:
-        values = {doc.FilterValue1, doc.FilterValue2, doc.FilterValue3};
-        break;
-    case PreviewValues::Values12:
-        values = {doc.FilterValue1, doc.FilterValue2, 0};
-        break;
-    case PreviewValues::Value3:
-        values = {doc.FilterValue3, 0, 0};
-        break;
-    case PreviewValues::None:
-        return false;
-    }
+    PointValues values = OperationValues(doc, row);
     op->run(after, doc.maps, doc.histograms, values);
     return true;
 }
@@ -396,11 +394,9 @@ std::array<int, 3> ResetPositions(const FilterDialogType& row, const std::array<
 
 PickResult PickColour(Document& doc, const FilterDialogType& row, uint32_t colour) {
     PickResult pick;
-    const int r = Component(colour, 16);
-    const int g = Component(colour, 8);
-    const int b = Component(colour, 0);
+    const int r = RedOf(colour), g = GreenOf(colour), b = BlueOf(colour);
     pick.colour = colour & 0xFFFFFF;
-    pick.textColour = uint32_t(255 - r) << 16 | uint32_t(255 - g) << 8 | uint32_t(255 - b);
+    pick.textColour = MakeColor(255 - r, 255 - g, 255 - b);
     const HlsColor hls = RgbToHls(r, g, b);
     pick.text = "H=" + std::to_string(hls.H) + " L=" + std::to_string(hls.L) +
                 " S=" + std::to_string(hls.S);

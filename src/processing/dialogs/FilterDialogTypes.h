@@ -141,6 +141,11 @@ struct TestedValues {
 void SetTestFilterValues(Document& doc, const FilterDialogType& row,
                          const std::array<int, 3>& sliders, uint32_t balanceColour = 0);
 
+// The values the type's point operation takes from the document's filter
+// values, in the operation's order: the preview and the command after Apply
+// both run the operation with these.
+PointValues OperationValues(const Document& doc, const FilterDialogType& row);
+
 // Runs the type's preview operation on after with the document's filter
 // values, maps and histograms. Returns false, leaving after unchanged, for a
 // type whose operation is not available.

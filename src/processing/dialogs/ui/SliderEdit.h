@@ -5,7 +5,10 @@
 // Moving the bar ends the typing and writes its position into the box.
 
 #include <QObject>
+#include <QString>
+#include <QTimer>
 
+#include <functional>
 #include <optional>
 
 class QLineEdit;
@@ -52,5 +55,22 @@ class SliderEdit : public QObject {
     bool typing_ = false;
     bool inTextChange_ = false;
 };
+
+// An end label of a slider: the label given, or the number when it is empty.
+inline QString EndLabel(const QString& label, int number) {
+    return label.isEmpty() ? QString::number(number) : label;
+}
+
+// Runs a modal dialog; a test driver, when set, runs once the modal loop is
+// running, so it can type and press buttons. The driver is copied: it may
+// replace itself while it runs.
+template <class Dialog>
+int ExecWithDriver(Dialog& dialog, const std::function<void(Dialog&)>& driver) {
+    if (driver) {
+        auto copy = driver;
+        QTimer::singleShot(0, &dialog, [&dialog, copy] { copy(dialog); });
+    }
+    return dialog.exec();
+}
 
 } // namespace lumara

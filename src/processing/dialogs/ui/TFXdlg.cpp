@@ -2,6 +2,7 @@
 
 #include "app/shell/ui/Dialogs.h"
 #include "codecs/model/Exceptions.h"
+#include "codecs/model/Palettes.h"
 #include "document/Document.h"
 #include "document/ui/BusyStatus.h"
 #include "document/ui/TPix.h"
@@ -10,17 +11,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStatusBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -39,18 +36,6 @@ std::function<void(TFXdlg&)>& FilterDriver() {
 HistogramHook& HistogramWindow() {
     static HistogramHook hook;
     return hook;
-}
-
-QString EndLabel(const QString& label, int number) {
-    return label.isEmpty() ? QString::number(number) : label;
-}
-
-QString FromUtf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QColor ToColor(uint32_t rgb) {
-    return QColor::fromRgb(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF);
 }
 
 // The hourglass for the length of a Test, also when it throws.
@@ -205,46 +190,7 @@ void TFXdlg::BuildForm() {
     connect(btnReset, &QPushButton::clicked, this, &TFXdlg::btnResetClick);
     connect(btnCurve, &QPushButton::clicked, this, &TFXdlg::btnCurveClick);
 
-    GroupJPEG = static_cast<QGroupBox*>(BuildJpegGroup());
-    grid->addWidget(GroupJPEG, 3, 0, 1, 3);
     grid->setSizeConstraint(QLayout::SetFixedSize);
-}
-
-QWidget* TFXdlg::BuildJpegGroup() {
-    auto* group = new QGroupBox(QStringLiteral("JPEG Compressor"), this);
-    group->setObjectName(QStringLiteral("GroupJPEG"));
-    auto* g = new QGridLayout(group);
-    SliderJPG = new SliderEdit(group);
-    ScrollBarJPG = SliderJPG->Bar();
-    ScrollBarJPG->setObjectName(QStringLiteral("ScrollBarJPG"));
-    SliderJPG->Setup(1, 255, 48, 8, 1);
-    SliderJPG->Edit()->setFixedWidth(56);
-    g->addWidget(ScrollBarJPG, 0, 0, 1, 2);
-    g->addWidget(SliderJPG->Edit(), 0, 2);
-    g->addWidget(new QLabel(QStringLiteral("1 (best)"), group), 1, 0);
-    auto* smaller = new QLabel(QStringLiteral("255 (smaller)"), group);
-    smaller->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    g->addWidget(smaller, 1, 1);
-    const char* checks[] = {"&Progressive", "S&ubsample", "Optimi&ze coding", "&High accuracy",
-                            "&More compression"};
-    auto* checkColumn = new QVBoxLayout;
-    for (const char* text : checks)
-        checkColumn->addWidget(new QCheckBox(QString::fromLatin1(text), group));
-    g->addLayout(checkColumn, 2, 0);
-    auto* smoothing = new QGroupBox(QStringLiteral("&Smoothing"), group);
-    auto* s = new QVBoxLayout(smoothing);
-    for (const char* text : {"Standard", "Parametric", "Gaussian"})
-        s->addWidget(new QRadioButton(QString::fromLatin1(text), smoothing));
-    g->addWidget(smoothing, 2, 1, 1, 2);
-    auto* status = new QStatusBar(group);
-    status->setSizeGripEnabled(false);
-    status->addWidget(new QLabel(QStringLiteral("File size:"), status), 1);
-    status->addWidget(new QLabel(QStringLiteral("Compression ratio:"), status), 1);
-    g->addWidget(status, 3, 0, 1, 3);
-    // The wizard's compression and its settings are not part of this dialog
-    // yet; the group stays hidden so it promises nothing.
-    group->setVisible(false);
-    return group;
 }
 
 void TFXdlg::SetupSliders(const QString& minLabel, const QString& maxLabel) {
@@ -274,14 +220,14 @@ void TFXdlg::LayOutByType() {
     for (size_t i = 0; i < 3; ++i) {
         const bool shown = static_cast<int>(i) < row_.sliderCount;
         SliderGroups[i]->setVisible(shown);
-        if (!row_.sliderNames[i].empty()) names[i]->setText(FromUtf8(row_.sliderNames[i]));
+        if (!row_.sliderNames[i].empty()) names[i]->setText(QString::fromUtf8(row_.sliderNames[i]));
     }
     // The one-slider types without a name show the slider alone.
     if (row_.sliderCount == 1 && row_.sliderNames[0].empty()) lblFilter->setVisible(false);
 
     btnReset->setVisible(row_.reset);
     if (row_.curve != CurveAction::None) {
-        btnCurve->setText(FromUtf8(row_.curveCaption));
+        btnCurve->setText(QString::fromUtf8(row_.curveCaption));
         btnCurve->setVisible(true);
         if (row_.curve != CurveAction::ShowMask && !HistogramWindow()) {
             btnCurve->setEnabled(false);
@@ -294,7 +240,7 @@ void TFXdlg::LayOutByType() {
             // Balance starts with the white point the command packed as r + 256 g + 65536 b.
             const uint32_t packed = static_cast<uint32_t>(doc_.FilterValue3);
             panelColour_ =
-                (packed & 0xFF) << 16 | (packed >> 8 & 0xFF) << 8 | (packed >> 16 & 0xFF);
+                MakeColor(int(packed & 0xFF), int(packed >> 8 & 0xFF), int(packed >> 16 & 0xFF));
             SetPanelColour(panelColour_, 0xFFFFFF ^ panelColour_, PanelColor->text());
         } else {
             SetPanelColour(0xC0C0C0, 0x000000, PanelColor->text());
@@ -434,24 +380,11 @@ void TFXdlg::PickAt(const QPoint& pos) {
 
 void TFXdlg::SetPanelColour(uint32_t colour, uint32_t textColour, const QString& text) {
     QPalette p = PanelColor->palette();
-    p.setColor(QPalette::Window, ToColor(colour));
-    p.setColor(QPalette::WindowText, ToColor(textColour));
+    p.setColor(QPalette::Window, QColor(QRgb(colour)));
+    p.setColor(QPalette::WindowText, QColor(QRgb(textColour)));
     PanelColor->setPalette(p);
     PanelColor->setText(text);
 }
-
-namespace {
-
-int RunFilterDialog(TFXdlg& dialog) {
-    if (FilterDriver()) {
-        auto driver = FilterDriver();
-        QTimer::singleShot(0, &dialog, [&dialog, driver] { driver(dialog); });
-    }
-    dialog.exec();
-    return dialog.Result();
-}
-
-} // namespace
 
 int ShowFilterDialog(Document& doc, const QString& title, const QString& minLabel,
                      const QString& maxLabel, const TFilterDlgParam& param, QWidget* parent) {
@@ -464,7 +397,8 @@ int ShowFilterDialog(Document& doc, const QString& title, const QString& minLabe
     TFXdlg dialog(doc, title, minLabel, maxLabel, param,
                   parent ? parent : QApplication::activeWindow());
     dialog.SetSelectionOrigin(selectionOrigin);
-    return RunFilterDialog(dialog);
+    ExecWithDriver(dialog, FilterDriver());
+    return dialog.Result();
 }
 
 void SetFilterDialogDriver(std::function<void(TFXdlg&)> driver) {

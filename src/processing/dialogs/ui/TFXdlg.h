@@ -1,6 +1,6 @@
 #pragma once
 // The filter dialog: up to three sliders with their edit boxes, a before pane
-// holding a copy of the image and an after pane where Test shows what Apply
+// showing the image and an after pane where Test shows what Apply
 // will do to the visible part. What the dialog shows and does per type comes
 // from the type table (FilterDialogTypes.h); the work itself is the core's.
 
@@ -15,7 +15,6 @@
 #include <optional>
 
 class QCheckBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -84,12 +83,6 @@ class TFXdlg : public QDialog {
     QPushButton* btnCurve = nullptr;
     QLabel* PanelColor = nullptr;
 
-    // The JPEG Compression Wizard's group: laid out, kept hidden until the
-    // wizard's compression exists.
-    QGroupBox* GroupJPEG = nullptr;
-    SliderEdit* SliderJPG = nullptr;
-    QScrollBar* ScrollBarJPG = nullptr;
-
   public slots:
     void btnTestClick();
     void BtnOKClick();
@@ -105,7 +98,6 @@ class TFXdlg : public QDialog {
 
   private:
     void BuildForm();
-    QWidget* BuildJpegGroup();
     void SetupSliders(const QString& minLabel, const QString& maxLabel);
     void LayOutByType();
     void RunTest();

@@ -15,7 +15,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSlider>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace lumara {
@@ -25,10 +24,6 @@ namespace {
 std::function<void(TXScrlDlg&)>& ValueDriver() {
     static std::function<void(TXScrlDlg&)> driver;
     return driver;
-}
-
-QString EndLabel(const QString& label, int number) {
-    return label.isEmpty() ? QString::number(number) : label;
 }
 
 } // namespace
@@ -145,12 +140,7 @@ void TXScrlDlg::showEvent(QShowEvent* event) {
 int ShowValueDialog(const QString& title, const QString& minLabel, const QString& maxLabel,
                     const TValueDlgParam& p) {
     TXScrlDlg dialog(title, minLabel, maxLabel, p, QApplication::activeWindow());
-    if (ValueDriver()) {
-        // A copy: the driver may replace itself while it runs.
-        auto driver = ValueDriver();
-        QTimer::singleShot(0, &dialog, [&dialog, driver] { driver(dialog); });
-    }
-    if (dialog.exec() != QDialog::Accepted) return -999;
+    if (ExecWithDriver(dialog, ValueDriver()) != QDialog::Accepted) return -999;
     return dialog.Position();
 }
 
