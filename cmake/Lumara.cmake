@@ -94,7 +94,7 @@ function(lumara_gui_test name)
   endif()
   add_executable(${name} ${sources})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} Qt6::Test Qt6::Widgets)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} lumara_test_support Qt6::Test Qt6::Widgets)
   target_compile_definitions(${name} PRIVATE
     LUMARA_CORPORA_DIR="${PROJECT_SOURCE_DIR}/../shared/corpora"
     LUMARA_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")

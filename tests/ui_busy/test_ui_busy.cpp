@@ -1,6 +1,7 @@
 // Busy status, the progress bar of status panel 0, the progress window and
 // the window side of undo.
-#include "app/shell/ui/Dialogs.h"
+#include "gui/Dialogs.h"
+#include "ScriptedDialogs.h"
 #include "codecs/model/Bitmap.h"
 #include "document/Document.h"
 #include "document/Undo.h"

@@ -2,7 +2,8 @@
 // frame around them: the display question, backup and Undo, the filter dialog
 // (driven through its test hook), the recorded batch lines and the offer to
 // go back to 256 colours.
-#include "app/shell/ui/Dialogs.h"
+#include "gui/Dialogs.h"
+#include "ScriptedDialogs.h"
 #include "app/ui/TWebForm.h"
 #include "codecs/model/Exceptions.h"
 #include "document/ImageWriter.h"
@@ -63,7 +64,7 @@ struct FilterScript {
 };
 
 void DriveFilterDialog(FilterScript& script) {
-    SetFilterDialogDriver([&script](TFXdlg& dlg) {
+    ScriptedDialogs::Installed().Drive<TFXdlg>("TFXdlg", [&script](TFXdlg& dlg) {
         script.title = dlg.windowTitle();
         QScrollBar* bars[3] = {dlg.ScrollBarCustom, dlg.ScrollBarCustom2, dlg.ScrollBarCustom3};
         for (int i = 0; i < 3; ++i)
@@ -126,8 +127,6 @@ void ColorsTest::initTestCase() {
 }
 
 void ColorsTest::cleanup() {
-    SetFilterDialogDriver({});
-    SetValueDialogDriver({});
 }
 
 void ColorsTest::menuHoldsEveryToneCommand() {
@@ -365,7 +364,7 @@ void ColorsTest::autoConvertReducesTo236Colours() {
     s.dialogs.messageAnswers = {BoxResult::Yes};
     int methodOpenedAt = -1;
     QString methodTitle;
-    SetValueDialogDriver([&](TXScrlDlg& dlg) {
+    s.dialogs.Drive<TXScrlDlg>("TXScrlDlg", [&](TXScrlDlg& dlg) {
         methodOpenedAt = dlg.Position();
         methodTitle = dlg.windowTitle();
         dlg.accept();

@@ -1,7 +1,8 @@
 // The filter dialog: layouts by type, Test, Apply and Cancel, Reset, the
 // colour pick, the curve button, the before pane's scroll bars, and that the
 // preview is the point operation itself on the visible part of the image.
-#include "app/shell/ui/Dialogs.h"
+#include "gui/Dialogs.h"
+#include "ScriptedDialogs.h"
 #include "document/Document.h"
 #include "document/ui/TPix.h"
 #include "processing/dialogs/FilterDialogTypes.h"
@@ -89,10 +90,12 @@ QString OutputPath(const char* name) {
     return QDir::tempPath() + QLatin1Char('/') + QLatin1String(name);
 }
 
-// Installs a filter-dialog driver for the scope.
+// Drives every filter dialog shown during the scope.
 struct Driver {
-    explicit Driver(std::function<void(TFXdlg&)> d) { SetFilterDialogDriver(std::move(d)); }
-    ~Driver() { SetFilterDialogDriver({}); }
+    explicit Driver(std::function<void(TFXdlg&)> d) {
+        dialogs.Drive<TFXdlg>(QStringLiteral("TFXdlg"), std::move(d));
+    }
+    ScriptedDialogs dialogs;
 };
 
 } // namespace
@@ -100,7 +103,6 @@ struct Driver {
 class FilterDialogTest : public QObject {
     Q_OBJECT
   private slots:
-    void cleanup();
 
     void gammaLayout();
     void layoutsByType_data();
@@ -139,11 +141,6 @@ class FilterDialogTest : public QObject {
 
     void gammaScreenshot();
 };
-
-void FilterDialogTest::cleanup() {
-    SetFilterDialogDriver({});
-    SetFilterHistogramHook({});
-}
 
 void FilterDialogTest::gammaLayout() {
     Document doc;
@@ -628,11 +625,12 @@ void FilterDialogTest::eqCurveShowsTheMaps() {
     QString title;
     Histograms shown;
     int calls = 0;
-    SetFilterHistogramHook([&](const QString& t, const Histograms& h) {
+    ScriptedDialogs dialogs;
+    dialogs.histogramWindow = [&](const QString& t, const Histograms& h) {
         title = t;
         shown = h;
         ++calls;
-    });
+    };
     Document doc;
     doc.surface = Gradient(20, 20);
     TFXdlg d(doc, QStringLiteral("EQ"), {}, {}, EqParam(140));
@@ -655,10 +653,11 @@ void FilterDialogTest::eqCurveShowsTheMaps() {
 void FilterDialogTest::histogramButtonShowsTheUnchangedImage() {
     QString title;
     int red200 = -1;
-    SetFilterHistogramHook([&](const QString& t, const Histograms& h) {
+    ScriptedDialogs dialogs;
+    dialogs.histogramWindow = [&](const QString& t, const Histograms& h) {
         title = t;
         red200 = h.HistRed[200];
-    });
+    };
     Document doc;
     doc.surface = Gradient(256, 20);
     DoCalcHistogram(doc.surface, doc.histograms, false, false);

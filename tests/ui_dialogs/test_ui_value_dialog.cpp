@@ -1,5 +1,6 @@
 // The slider/edit-box pair and the value dialog: typing rules, presets,
 // Cancel, and where the dialog opens.
+#include "ScriptedDialogs.h"
 #include "processing/dialogs/ui/SliderEdit.h"
 #include "processing/dialogs/ui/TXScrlDlg.h"
 
@@ -36,11 +37,9 @@ TValueDlgParam RotateParam() {
 // Runs the value dialog with driver and returns its result.
 int RunValueDialog(const TValueDlgParam& p, std::function<void(TXScrlDlg&)> driver,
                    const QString& minLabel = {}, const QString& maxLabel = {}) {
-    SetValueDialogDriver(std::move(driver));
-    const int result =
-        ShowValueDialog(QStringLiteral("Rotate image (deg.)"), minLabel, maxLabel, p);
-    SetValueDialogDriver({});
-    return result;
+    ScriptedDialogs dialogs;
+    dialogs.Drive<TXScrlDlg>(QStringLiteral("TXScrlDlg"), std::move(driver));
+    return ShowValueDialog(QStringLiteral("Rotate image (deg.)"), minLabel, maxLabel, p);
 }
 
 void TypeInto(QLineEdit* edit, const QString& text) {

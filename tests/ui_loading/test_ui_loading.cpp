@@ -1,6 +1,7 @@
 // Opening files in the main window: the Open command, several files, drops,
 // the failure path, pages of multi-page files, Reload and the Options command.
-#include "app/shell/ui/Dialogs.h"
+#include "gui/Dialogs.h"
+#include "ScriptedDialogs.h"
 #include "app/ui/LumaraApplication.h"
 #include "app/ui/TWebForm.h"
 #include "../support/MultiPageFiles.h"

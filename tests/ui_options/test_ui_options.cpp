@@ -1,7 +1,8 @@
 // The Options dialog: what it shows, the rules between its controls, what Ok,
 // Apply and Cancel do to the options, and the colour dialog.
 #include "app/settings/ui/TOptionsForm.h"
-#include "app/shell/ui/Dialogs.h"
+#include "gui/Dialogs.h"
+#include "ScriptedDialogs.h"
 
 #include "RecordingTarget.h"
 

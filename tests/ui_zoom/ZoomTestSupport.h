@@ -1,7 +1,8 @@
 #pragma once
 // A viewer window for the view tests: shown, activated, with a picture put
 // straight into the surface and a client area of a chosen size.
-#include "app/shell/ui/Dialogs.h"
+#include "gui/Dialogs.h"
+#include "ScriptedDialogs.h"
 #include "app/ui/TWebForm.h"
 #include "document/ui/TPix.h"
 

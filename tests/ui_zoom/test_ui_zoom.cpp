@@ -65,7 +65,6 @@ void ZoomTest::initTestCase() {
 }
 
 void ZoomTest::cleanup() {
-    SetValueDialogDriver({});
 }
 
 void ZoomTest::commandsAndButtons() {
@@ -154,7 +153,7 @@ void ZoomTest::zoomToRoundsDown() {
     v.load(Pattern(200, 100));
     TValueDlgParam seen;
     QString title;
-    SetValueDialogDriver([&](TXScrlDlg& d) {
+    ScriptedDialogs::Installed().Drive<TXScrlDlg>("TXScrlDlg", [&](TXScrlDlg& d) {
         title = d.windowTitle();
         seen.position = d.ScrollBar->value();
         seen.minimum = d.ScrollBar->minimum();

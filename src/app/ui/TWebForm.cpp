@@ -3,7 +3,7 @@
 #include "LumaraApplication.h"
 #include "app/settings/ui/TOptionsForm.h"
 #include "app/shell/InstanceAtoms.h"
-#include "app/shell/ui/Dialogs.h"
+#include "gui/Dialogs.h"
 #include "codecs/model/Version.h"
 #include "document/Undo.h"
 #include "document/ui/BusyStatus.h"

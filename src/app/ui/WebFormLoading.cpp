@@ -3,7 +3,7 @@
 #include "TWebForm.h"
 
 #include "app/shell/ShellServices.h"
-#include "app/shell/ui/Dialogs.h"
+#include "gui/Dialogs.h"
 #include "codecs/imglib/ImgLib.h"
 #include "document/Metafile.h"
 #include "document/Undo.h"

@@ -4,7 +4,7 @@
 
 #include "TWebForm.h"
 
-#include "app/shell/ui/Dialogs.h"
+#include "gui/Dialogs.h"
 #include "codecs/model/Exceptions.h"
 #include "document/ui/BusyStatus.h"
 #include "document/ui/TPix.h"

@@ -1,7 +1,7 @@
 #include "UndoCommand.h"
 
 #include "BusyStatus.h"
-#include "app/shell/ui/Dialogs.h"
+#include "gui/Dialogs.h"
 #include "document/Document.h"
 #include "document/Undo.h"
 

@@ -1,6 +1,6 @@
 #include "TOptionsForm.h"
 
-#include "app/shell/ui/Dialogs.h"
+#include "gui/Dialogs.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -111,7 +111,7 @@ QCheckBox* check(const QString& caption, const char* name, QWidget* parent) {
 TOptionsForm::TOptionsForm(TOptions& options, OptionsTarget& target, int page, QWidget* parent)
     : QDialog(parent), options_(options), target_(target),
       bitsPerPixel_(target.DisplayBitsPerPixel()), fullScreen_(target.FullScreen()) {
-    setObjectName(QStringLiteral("OptionsForm"));
+    setObjectName(QStringLiteral("TOptionsForm"));
     setWindowTitle(QStringLiteral("Options"));
     setModal(true);
     QFont f = font();
@@ -562,7 +562,7 @@ void TOptionsForm::helpClicked() {
 
 bool ShowOptionsDialog(QWidget* parent, TOptions& options, OptionsTarget& target, int page) {
     TOptionsForm form(options, target, page, parent);
-    return form.exec() == QDialog::Accepted;
+    return Dialogs().ExecForm(form) == QDialog::Accepted;
 }
 
 } // namespace lumara

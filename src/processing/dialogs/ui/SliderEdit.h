@@ -61,16 +61,4 @@ inline QString EndLabel(const QString& label, int number) {
     return label.isEmpty() ? QString::number(number) : label;
 }
 
-// Runs a modal dialog; a test driver, when set, runs once the modal loop is
-// running, so it can type and press buttons. The driver is copied: it may
-// replace itself while it runs.
-template <class Dialog>
-int ExecWithDriver(Dialog& dialog, const std::function<void(Dialog&)>& driver) {
-    if (driver) {
-        auto copy = driver;
-        QTimer::singleShot(0, &dialog, [&dialog, copy] { copy(dialog); });
-    }
-    return dialog.exec();
-}
-
 } // namespace lumara

@@ -1,6 +1,6 @@
 #include "processing/dialogs/ui/TFXdlg.h"
 
-#include "app/shell/ui/Dialogs.h"
+#include "gui/Dialogs.h"
 #include "codecs/model/Exceptions.h"
 #include "codecs/model/Palettes.h"
 #include "document/Document.h"
@@ -28,16 +28,6 @@ namespace {
 
 constexpr int kPaneBox = 192;
 
-std::function<void(TFXdlg&)>& FilterDriver() {
-    static std::function<void(TFXdlg&)> driver;
-    return driver;
-}
-
-HistogramHook& HistogramWindow() {
-    static HistogramHook hook;
-    return hook;
-}
-
 // The hourglass for the length of a Test, also when it throws.
 struct Hourglass {
     Hourglass() { ShowHourglass(); }
@@ -49,6 +39,7 @@ struct Hourglass {
 TFXdlg::TFXdlg(Document& doc, const QString& title, const QString& minLabel,
                const QString& maxLabel, const TFilterDlgParam& param, QWidget* parent)
     : QDialog(parent), doc_(doc), param_(param), row_(FindFilterDialogType(param.dialogType)) {
+    setObjectName(QStringLiteral("TFXdlg"));
     setWindowTitle(title);
     BuildForm();
     SetupSliders(minLabel, maxLabel);
@@ -229,7 +220,7 @@ void TFXdlg::LayOutByType() {
     if (row_.curve != CurveAction::None) {
         btnCurve->setText(QString::fromUtf8(row_.curveCaption));
         btnCurve->setVisible(true);
-        if (row_.curve != CurveAction::ShowMask && !HistogramWindow()) {
+        if (row_.curve != CurveAction::ShowMask && !Dialogs().HasHistogramWindow()) {
             btnCurve->setEnabled(false);
             btnCurve->setToolTip(QStringLiteral("The histogram window is not available yet."));
         }
@@ -334,10 +325,9 @@ void TFXdlg::btnCurveClick() {
         RunTest();
         return;
     }
-    const HistogramHook& hook = HistogramWindow();
-    if (!hook) return;
+    if (!Dialogs().HasHistogramWindow()) return;
     const std::string title = PrepareCurve(doc_, row_, Positions());
-    hook(QString::fromStdString(title), doc_.histograms);
+    Dialogs().ShowHistogram(QString::fromStdString(title), doc_.histograms);
 }
 
 void TFXdlg::ShowScrollBarsClick(bool on) {
@@ -397,16 +387,8 @@ int ShowFilterDialog(Document& doc, const QString& title, const QString& minLabe
     TFXdlg dialog(doc, title, minLabel, maxLabel, param,
                   parent ? parent : QApplication::activeWindow());
     dialog.SetSelectionOrigin(selectionOrigin);
-    ExecWithDriver(dialog, FilterDriver());
+    Dialogs().ExecForm(dialog);
     return dialog.Result();
-}
-
-void SetFilterDialogDriver(std::function<void(TFXdlg&)> driver) {
-    FilterDriver() = std::move(driver);
-}
-
-void SetFilterHistogramHook(HistogramHook hook) {
-    HistogramWindow() = std::move(hook);
 }
 
 } // namespace lumara

@@ -129,14 +129,4 @@ int ShowFilterDialog(Document& doc, const QString& title, const QString& minLabe
                      const QString& maxLabel, const TFilterDlgParam& param, QWidget* parent,
                      std::optional<QPoint> selectionOrigin);
 
-// For tests: while set, every ShowFilterDialog runs driver once its modal
-// loop runs. An empty function removes it.
-void SetFilterDialogDriver(std::function<void(TFXdlg&)> driver);
-
-// The histogram window, when the program has one: Histogram and E&Q Curve
-// call it with the window's title and the histograms to show. While none is
-// set those buttons stay disabled.
-using HistogramHook = std::function<void(const QString& title, const Histograms& histograms)>;
-void SetFilterHistogramHook(HistogramHook hook);
-
 } // namespace lumara

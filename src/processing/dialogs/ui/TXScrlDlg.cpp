@@ -1,5 +1,7 @@
 #include "processing/dialogs/ui/TXScrlDlg.h"
 
+#include "gui/Dialogs.h"
+
 #include "processing/dialogs/DialogPlacement.h"
 #include "processing/dialogs/ui/SliderEdit.h"
 
@@ -19,18 +21,10 @@
 
 namespace lumara {
 
-namespace {
-
-std::function<void(TXScrlDlg&)>& ValueDriver() {
-    static std::function<void(TXScrlDlg&)> driver;
-    return driver;
-}
-
-} // namespace
-
 TXScrlDlg::TXScrlDlg(const QString& title, const QString& minLabel, const QString& maxLabel,
                      const TValueDlgParam& param, QWidget* parent)
     : QDialog(parent), param_(param) {
+    setObjectName(QStringLiteral("TXScrlDlg"));
     setWindowTitle(title);
 
     Slider = new SliderEdit(this);
@@ -140,12 +134,9 @@ void TXScrlDlg::showEvent(QShowEvent* event) {
 int ShowValueDialog(const QString& title, const QString& minLabel, const QString& maxLabel,
                     const TValueDlgParam& p) {
     TXScrlDlg dialog(title, minLabel, maxLabel, p, QApplication::activeWindow());
-    if (ExecWithDriver(dialog, ValueDriver()) != QDialog::Accepted) return -999;
+    if (Dialogs().ExecForm(dialog) != QDialog::Accepted) return -999;
     return dialog.Position();
 }
 
-void SetValueDialogDriver(std::function<void(TXScrlDlg&)> driver) {
-    ValueDriver() = std::move(driver);
-}
 
 } // namespace lumara

@@ -62,8 +62,5 @@ class TXScrlDlg : public QDialog {
 int ShowValueDialog(const QString& title, const QString& minLabel, const QString& maxLabel,
                     const TValueDlgParam& p);
 
-// For tests: while set, every ShowValueDialog runs driver once its modal loop
-// runs, so the driver can type and press buttons. An empty function removes it.
-void SetValueDialogDriver(std::function<void(TXScrlDlg&)> driver);
 
 } // namespace lumara

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -13,6 +14,12 @@ namespace {
 ModalDialogs* gInstalled = nullptr;
 QPointer<QWidget> gParent;
 
+HistogramWindowOpener& HistogramOpener()
+{
+    static HistogramWindowOpener opener;
+    return opener;
+}
+
 QString title() { return QApplication::applicationDisplayName().isEmpty() ? QStringLiteral("Lumara") : QApplication::applicationDisplayName(); }
 } // namespace
 
@@ -23,6 +30,7 @@ ModalDialogs& Dialogs()
 }
 
 void SetDialogs(ModalDialogs* d) { gInstalled = d; }
+ModalDialogs* InstalledDialogs() { return gInstalled; }
 void SetDialogParent(QWidget* parent) { gParent = parent; }
 
 BoxResult QtDialogs::Message(const QString& text, BoxKind kind, BoxButtons buttons)
@@ -90,61 +98,15 @@ bool QtDialogs::ChooseColor(QColor& color)
     return true;
 }
 
-BoxResult ScriptedDialogs::Message(const QString& text, BoxKind kind, BoxButtons buttons)
+int QtDialogs::ExecForm(QDialog& form) { return form.exec(); }
+
+bool QtDialogs::HasHistogramWindow() const { return bool(HistogramOpener()); }
+
+void QtDialogs::ShowHistogram(const QString& title, const Histograms& histograms)
 {
-    asked.push_back({text, kind, buttons});
-    if (!messageAnswers.empty()) {
-        const BoxResult r = messageAnswers.front();
-        messageAnswers.pop_front();
-        return r;
-    }
-    switch (buttons) {
-    case BoxButtons::OK: return BoxResult::OK;
-    case BoxButtons::OKCancel: return BoxResult::Cancel;
-    default: return BoxResult::No;
-    }
+    if (HistogramOpener()) HistogramOpener()(title, histograms);
 }
 
-bool ScriptedDialogs::Input(const QString& caption, const QString& prompt, QString& value)
-{
-    asked.push_back({caption + QLatin1Char('\n') + prompt, BoxKind::Information, BoxButtons::OKCancel});
-    if (inputAnswers.empty()) return false;
-    auto [ok, text] = inputAnswers.front();
-    inputAnswers.pop_front();
-    if (ok) value = text;
-    return ok;
-}
-
-QStringList ScriptedDialogs::OpenFiles(FileDialogRequest& request)
-{
-    fileRequests.push_back(request);
-    if (fileAnswers.empty()) return {};
-    QStringList r = fileAnswers.front();
-    fileAnswers.pop_front();
-    return r;
-}
-
-QString ScriptedDialogs::SaveFile(FileDialogRequest& request)
-{
-    const QStringList r = OpenFiles(request);
-    return r.isEmpty() ? QString() : r.front();
-}
-
-QString ScriptedDialogs::ExistingDirectory(const QString&, const QString&)
-{
-    if (directoryAnswers.empty()) return {};
-    QString r = directoryAnswers.front();
-    directoryAnswers.pop_front();
-    return r;
-}
-
-bool ScriptedDialogs::ChooseColor(QColor& color)
-{
-    if (colorAnswers.empty()) return false;
-    auto [ok, c] = colorAnswers.front();
-    colorAnswers.pop_front();
-    if (ok) color = c;
-    return ok;
-}
+void SetHistogramWindow(HistogramWindowOpener opener) { HistogramOpener() = std::move(opener); }
 
 } // namespace lumara

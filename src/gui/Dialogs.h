@@ -1,7 +1,8 @@
 #pragma once
 // Every modal question the program asks (message boxes, input boxes, file,
-// folder and colour dialogs) goes through ModalDialogs, so that tests can
-// answer without a human and check the exact texts asked.
+// folder and colour dialogs) and every form of its own it shows modally goes
+// through ModalDialogs, so that tests can answer or drive them without a
+// human and check the exact texts asked.
 
 #include <QColor>
 #include <QString>
@@ -11,9 +12,12 @@
 #include <functional>
 #include <vector>
 
+class QDialog;
 class QWidget;
 
 namespace lumara {
+
+struct Histograms;
 
 enum class BoxKind { Warning, Error, Information, Confirmation };
 enum class BoxButtons { OK, OKCancel, YesNo, YesNoIgnore };
@@ -39,12 +43,22 @@ public:
     virtual QString ExistingDirectory(const QString& caption, const QString& directory) = 0;
     // false on Cancel.
     virtual bool ChooseColor(QColor& color) = 0;
+    // The program's own modal forms (filter and value dialogs, Options, ...):
+    // shows form modally and returns its QDialog result. Forms are told apart
+    // by their object name, which is their class name.
+    virtual int ExecForm(QDialog& form) = 0;
+    // The histogram window, once the program has one: false when it has none,
+    // and the buttons that would open it stay disabled.
+    virtual bool HasHistogramWindow() const = 0;
+    virtual void ShowHistogram(const QString& title, const Histograms& histograms) = 0;
 };
 
 // The dialogs in use: the real ones unless a test installed its own.
 ModalDialogs& Dialogs();
 // Installs d (not owned); nullptr goes back to the real dialogs.
 void SetDialogs(ModalDialogs* d);
+// The installed ones, nullptr while the real dialogs are in use.
+ModalDialogs* InstalledDialogs();
 // Parent for the real dialogs (the main window).
 void SetDialogParent(QWidget* parent);
 
@@ -65,35 +79,13 @@ public:
     QString SaveFile(FileDialogRequest& request) override;
     QString ExistingDirectory(const QString& caption, const QString& directory) override;
     bool ChooseColor(QColor& color) override;
+    int ExecForm(QDialog& form) override;
+    bool HasHistogramWindow() const override;
+    void ShowHistogram(const QString& title, const Histograms& histograms) override;
 };
 
-// For tests: answers from queues, and a record of everything asked. A
-// question with no queued answer gets the safe one (OK, Cancel, No).
-class ScriptedDialogs : public ModalDialogs {
-public:
-    struct Asked {
-        QString text;
-        BoxKind kind;
-        BoxButtons buttons;
-    };
-    std::vector<Asked> asked;
-    std::deque<BoxResult> messageAnswers;
-    std::deque<std::pair<bool, QString>> inputAnswers;
-    std::deque<QStringList> fileAnswers;
-    std::deque<QString> directoryAnswers;
-    std::deque<std::pair<bool, QColor>> colorAnswers;
-    std::vector<FileDialogRequest> fileRequests;
-
-    BoxResult Message(const QString& text, BoxKind kind, BoxButtons buttons) override;
-    bool Input(const QString& caption, const QString& prompt, QString& value) override;
-    QStringList OpenFiles(FileDialogRequest& request) override;
-    QString SaveFile(FileDialogRequest& request) override;
-    QString ExistingDirectory(const QString& caption, const QString& directory) override;
-    bool ChooseColor(QColor& color) override;
-
-    // Installs itself for the lifetime of the object.
-    ScriptedDialogs() { SetDialogs(this); }
-    ~ScriptedDialogs() override { SetDialogs(nullptr); }
-};
+// The histogram window registers itself here when it is built.
+using HistogramWindowOpener = std::function<void(const QString& title, const Histograms& histograms)>;
+void SetHistogramWindow(HistogramWindowOpener opener);
 
 } // namespace lumara
