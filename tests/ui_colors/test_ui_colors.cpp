@@ -89,7 +89,7 @@ struct Session {
     explicit Session(const QString& path) : Session() { Open(path); }
     void Open(const QString& path) {
         dialogs.fileAnswers.push_back({path});
-        form.actOpen->trigger();
+        form.Action(QStringLiteral("mnuOpen"))->trigger();
         QVERIFY(doc.state.ImageLoaded);
     }
 };
@@ -169,18 +169,18 @@ void ColorsTest::negativeTwiceAndUndo() {
     Session s(file("sample.png"));
     s.doc.EnsureDepth(24);
     const Bitmap before = s.doc.surface;
-    QVERIFY(!s.form.actUndo->isEnabled());
+    QVERIFY(!s.form.Action(QStringLiteral("mnuUndo"))->isEnabled());
 
     MenuItem(s.form, QStringLiteral("mnuColors__Negative"))->trigger();
     QVERIFY(s.doc.state.ImageModified);
-    QVERIFY(s.form.actUndo->isEnabled());
+    QVERIFY(s.form.Action(QStringLiteral("mnuUndo"))->isEnabled());
     QCOMPARE(s.doc.surface.PixelColor(0, 0), 0xFFFFFFu ^ before.PixelColor(0, 0));
     QCOMPARE(s.doc.surface.PixelColor(119, 89), 0xFFFFFFu ^ before.PixelColor(119, 89));
 
     s.form.mnuUndoClick();
     QVERIFY(SamePixels(s.doc.surface, before));
     QVERIFY(!s.doc.state.ImageModified);
-    QVERIFY(!s.form.actUndo->isEnabled());
+    QVERIFY(!s.form.Action(QStringLiteral("mnuUndo"))->isEnabled());
     QVERIFY(s.dialogs.asked.empty());
 }
 
@@ -268,7 +268,7 @@ void ColorsTest::cancelAfterTestLeavesTheImageAsItWas() {
     QCOMPARE(script.title, QStringLiteral("Adjust Brightness"));
     QVERIFY(SamePixels(s.doc.surface, before));
     QVERIFY(!s.doc.state.ImageModified);
-    QVERIFY(!s.form.actUndo->isEnabled());
+    QVERIFY(!s.form.Action(QStringLiteral("mnuUndo"))->isEnabled());
     QVERIFY(s.doc.RecordedBatch.empty());
 }
 
@@ -316,7 +316,7 @@ void ColorsTest::failedBackupLeavesTheImageAndSaysWhy() {
     Bitmap::SetAllocationLimitForTesting(0);
     QVERIFY(SamePixels(s.doc.surface, before));
     QVERIFY(!s.doc.state.ImageModified);
-    QVERIFY(!s.form.actUndo->isEnabled());
+    QVERIFY(!s.form.Action(QStringLiteral("mnuUndo"))->isEnabled());
     QCOMPARE(s.dialogs.asked.size(), size_t(1));
     QCOMPARE(s.dialogs.asked[0].text, QStringLiteral("Insufficient memory; backup failed."));
 }
@@ -354,7 +354,7 @@ void ColorsTest::eightBitDisplayNoStopsTheCommand() {
     MenuItem(s.form, QStringLiteral("mnuColors__Negative"))->trigger();
     QVERIFY(SamePixels(s.doc.surface, before));
     QVERIFY(!s.doc.state.ImageModified);
-    QVERIFY(!s.form.actUndo->isEnabled());
+    QVERIFY(!s.form.Action(QStringLiteral("mnuUndo"))->isEnabled());
 }
 
 void ColorsTest::autoConvertReducesTo236Colours() {

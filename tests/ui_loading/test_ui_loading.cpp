@@ -100,13 +100,13 @@ void LoadingTest::openDialogShowsThePicture()
     Document doc;
     TWebForm form(doc, StartupInfo{});
     form.FormActivate();
-    form.actOpen->trigger();
+    form.Action(QStringLiteral("mnuOpen"))->trigger();
     QCOMPARE(QString::fromStdString(doc.state.CurrentFile), file(QStringLiteral("blue.png")));
     QCOMPARE(doc.state.ImageWidth, 40);
     QCOMPARE(doc.surface.PixelColor(39, 29), 0x336699u);
     QVERIFY(doc.state.ImageLoaded);
     QVERIFY(!doc.state.ImageModified);
-    QVERIFY(form.actReload->isEnabled());
+    QVERIFY(form.Action(QStringLiteral("mnuReload"))->isEnabled());
     QCOMPARE(form.windowTitle(), QStringLiteral("Lumara 5.7 - blue.png"));
     // True colour on a true-colour screen with Fast Refresh and Auto Reduce: display-ready.
     QCOMPARE(form.StatusPanel[2]->text(), QStringLiteral("40x30(24) ddb"));
@@ -139,7 +139,7 @@ void LoadingTest::severalFilesGoToTheBrowsingList()
     Document doc;
     TWebForm form(doc, StartupInfo{});
     form.FormActivate();
-    form.actOpen->trigger();
+    form.Action(QStringLiteral("mnuOpen"))->trigger();
     QCOMPARE(QString::fromStdString(doc.state.CurrentFile), file("d0.tga"));
     const auto& items = form.History.Items();
     QCOMPARE(items.size(), size_t(3));
@@ -176,7 +176,7 @@ void LoadingTest::corruptFileGivesTheBlankImageAndSaysWhy()
     Document doc;
     TWebForm form(doc, StartupInfo{});
     form.FormActivate();
-    form.actOpen->trigger();
+    form.Action(QStringLiteral("mnuOpen"))->trigger();
     QCOMPARE(QString::fromStdString(doc.state.CurrentFile), QStringLiteral("Untitled"));
     QCOMPARE(doc.surface.Width(), 16);
     QCOMPARE(dialogs.asked.size(), size_t(1));
@@ -192,7 +192,7 @@ void LoadingTest::unsavedChangesQuestionCanStopTheOpen()
     TWebForm form(doc, StartupInfo{});
     form.FormActivate();
     doc.state.ImageModified = true;
-    form.actOpen->trigger();
+    form.Action(QStringLiteral("mnuOpen"))->trigger();
     QCOMPARE(dialogs.asked.size(), size_t(1));
     QCOMPARE(dialogs.asked[0].text, QStringLiteral("You have unsaved changes.\nDiscard modified image?"));
     QVERIFY(dialogs.fileRequests.empty()); // no dialog after No
@@ -206,12 +206,12 @@ void LoadingTest::pagesOfADcxWrapAround()
     Document doc;
     TWebForm form(doc, StartupInfo{});
     form.FormActivate();
-    form.actOpen->trigger();
+    form.Action(QStringLiteral("mnuOpen"))->trigger();
     QCOMPARE(doc.state.PageCount, 3);
     QCOMPARE(doc.surface.Width(), 4);
     QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Page 1 of 3"));
-    QVERIFY(form.actPage[0]->isEnabled());
-    QCOMPARE(form.actPage[0]->shortcut(), QKeySequence(Qt::ALT | Qt::Key_PageDown));
+    QVERIFY(form.Action(QStringLiteral("mnuNextPage"))->isEnabled());
+    QCOMPARE(form.Action(QStringLiteral("mnuNextPage"))->shortcut(), QKeySequence(Qt::ALT | Qt::Key_PageDown));
     form.PageCommand(TWebForm::PageMove::Last);
     QCOMPARE(doc.surface.Width(), 6);
     QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Page 3 of 3"));
@@ -232,7 +232,7 @@ void LoadingTest::pagesOfATiffWrapAround()
     Document doc;
     TWebForm form(doc, StartupInfo{});
     form.FormActivate();
-    form.actOpen->trigger();
+    form.Action(QStringLiteral("mnuOpen"))->trigger();
     QVERIFY2(dialogs.asked.empty(), dialogs.asked.empty() ? "" : qPrintable(dialogs.asked[0].text));
     QCOMPARE(doc.state.PageCount, 3);
     QCOMPARE(doc.surface.Width(), 5);
@@ -251,7 +251,7 @@ void LoadingTest::jpegShowsLoadedTime()
     Document doc;
     TWebForm form(doc, StartupInfo{});
     form.FormActivate();
-    form.actOpen->trigger();
+    form.Action(QStringLiteral("mnuOpen"))->trigger();
     QCOMPARE(doc.state.ImageWidth, 64);
     QVERIFY2(form.StatusPanel[0]->text().startsWith(QStringLiteral("Loaded ")),
              qPrintable(form.StatusPanel[0]->text()));
@@ -269,10 +269,10 @@ void LoadingTest::reloadReadsTheFileAgain()
     Document doc;
     TWebForm form(doc, StartupInfo{});
     form.FormActivate();
-    form.actOpen->trigger();
+    form.Action(QStringLiteral("mnuOpen"))->trigger();
     QCOMPARE(doc.surface.PixelColor(0, 0), 0x00FF00u);
     WriteImageFile(picture(12, 10, 0x0000FF), path("changing.png"), stPng);
-    form.actReload->trigger();
+    form.Action(QStringLiteral("mnuReload"))->trigger();
     QCOMPARE(doc.surface.Width(), 12);
     QCOMPARE(doc.surface.PixelColor(0, 0), 0x0000FFu);
     QCOMPARE(form.History.Count(), 1); // the same file is not listed twice
@@ -283,7 +283,7 @@ void LoadingTest::optionsCommandOpensTheDialog()
     ScriptedDialogs dialogs;
     Document doc;
     TWebForm form(doc, StartupInfo{});
-    QCOMPARE(form.actOptions->shortcut(), QKeySequence(Qt::ALT | Qt::Key_O));
+    QCOMPARE(form.Action(QStringLiteral("mnuOptions"))->shortcut(), QKeySequence(Qt::ALT | Qt::Key_O));
     QString title;
     QTimer::singleShot(0, [&] {
         if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
@@ -291,7 +291,7 @@ void LoadingTest::optionsCommandOpensTheDialog()
             d->reject();
         }
     });
-    form.actOptions->trigger();
+    form.Action(QStringLiteral("mnuOptions"))->trigger();
     QCOMPARE(title, QStringLiteral("Options"));
 }
 
@@ -321,13 +321,13 @@ void LoadingTest::textFileBecomesAnUntitledPicture()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.FormActivate();
-    form.actOpen->trigger();
+    form.Action(QStringLiteral("mnuOpen"))->trigger();
     QVERIFY(dialogs.asked.empty());
     QCOMPARE(QString::fromStdString(doc.state.CurrentFile), QStringLiteral("Untitled"));
     QCOMPARE(doc.state.ImageBitsPerPixel, 24);
     QCOMPARE(doc.surface.Depth(), 24);
     QVERIFY(doc.surface.Width() > 100);
-    QVERIFY(!form.actReload->isEnabled());
+    QVERIFY(!form.Action(QStringLiteral("mnuReload"))->isEnabled());
     QVERIFY(!doc.state.ImageModified);
     // White paper with dark text on it.
     QCOMPARE(doc.surface.PixelColor(doc.surface.Width() - 2, doc.surface.Height() - 2), 0xFFFFFFu);

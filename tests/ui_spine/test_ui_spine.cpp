@@ -81,7 +81,7 @@ void SpineTest::firstActivationShowsTheBlankImage()
     QCOMPARE(doc.surface.Width(), 16);
     QCOMPARE(doc.surface.PixelColor(0, 0), 0x336699u);
     QCOMPARE(form.windowTitle(), QStringLiteral("Lumara 5.7"));
-    QVERIFY(!form.actReload->isEnabled());
+    QVERIFY(!form.Action(QStringLiteral("mnuReload"))->isEnabled());
     QVERIFY(!doc.state.ImageModified);
     QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Ready."));
     QCOMPARE(form.StatusPanel[2]->text(), QStringLiteral("16x16(24) dib"));
@@ -321,18 +321,18 @@ void SpineTest::undoRestoresTheBackup()
     Document doc;
     TWebForm form(doc, StartupInfo{});
     form.FormActivate();
-    QVERIFY(!form.actUndo->isEnabled());
-    QCOMPARE(form.actUndo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QVERIFY(!form.Action(QStringLiteral("mnuUndo"))->isEnabled());
+    QCOMPARE(form.Action(QStringLiteral("mnuUndo"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
     const uint32_t before = doc.surface.PixelColor(3, 3);
-    QVERIFY(AutoBackUpWithMessage(doc, form.busy.get(), form.actUndo));
-    QVERIFY(form.actUndo->isEnabled());
+    QVERIFY(AutoBackUpWithMessage(doc, form.busy.get(), form.Action(QStringLiteral("mnuUndo"))));
+    QVERIFY(form.Action(QStringLiteral("mnuUndo"))->isEnabled());
     doc.surface.Fill(0x00FF00);
     doc.state.ImageModified = true;
-    form.actUndo->trigger();
+    form.Action(QStringLiteral("mnuUndo"))->trigger();
     QCOMPARE(doc.surface.PixelColor(3, 3), before);
     QVERIFY(!doc.state.ImageModified);
-    QVERIFY(!form.actUndo->isEnabled());
-    form.actUndo->trigger(); // nothing left to undo
+    QVERIFY(!form.Action(QStringLiteral("mnuUndo"))->isEnabled());
+    form.Action(QStringLiteral("mnuUndo"))->trigger(); // nothing left to undo
     QCOMPARE(doc.surface.PixelColor(3, 3), before);
     QVERIFY(dialogs.asked.empty());
 }

@@ -73,31 +73,32 @@ void ZoomTest::commandsAndButtons() {
         QAction* action;
         QKeySequence key;
     } commands[] = {
-        {v.form->actZoomTo, QKeySequence(Qt::ALT | Qt::Key_Z)},
-        {v.form->actFitToWindow, QKeySequence(Qt::CTRL | Qt::Key_F)},
-        {v.form->actFitTo[0], QKeySequence(Qt::ALT | Qt::Key_1)},
-        {v.form->actFitTo[3], QKeySequence(Qt::ALT | Qt::Key_4)},
-        {v.form->actAdjustWindow, QKeySequence(Qt::ALT | Qt::Key_A)},
-        {v.form->actFullScreen, QKeySequence(Qt::ALT | Qt::Key_Return)},
+        {v.form->Action(QStringLiteral("mnuZoomTo")), QKeySequence(Qt::ALT | Qt::Key_Z)},
+        {v.form->Action(QStringLiteral("mnuFitToWindow")), QKeySequence(Qt::CTRL | Qt::Key_F)},
+        {v.form->Action(QStringLiteral("mnuFitTo1")), QKeySequence(Qt::ALT | Qt::Key_1)},
+        {v.form->Action(QStringLiteral("mnuFitTo4")), QKeySequence(Qt::ALT | Qt::Key_4)},
+        {v.form->Action(QStringLiteral("mnuAdjustWindow")), QKeySequence(Qt::ALT | Qt::Key_A)},
+        {v.form->Action(QStringLiteral("mnuFullScreen")), QKeySequence(Qt::ALT | Qt::Key_Return)},
     };
     for (const Command& c : commands)
         QVERIFY(c.action->shortcuts().contains(c.key));
-    QVERIFY(v.form->actFullScreen->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_W)));
-    QCOMPARE(v.form->actFullScreen->text(), QStringLiteral("Full screen"));
+    QVERIFY(v.form->Action(QStringLiteral("mnuFullScreen"))->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_W)));
+    QCOMPARE(v.form->Action(QStringLiteral("mnuFullScreen"))->text(), QStringLiteral("Full screen"));
     // The tool bar's buttons, in the bar's order.
-    auto* bar = v.form->findChild<QToolBar*>(QStringLiteral("ToolBar"));
+    auto* bar = v.form->findChild<QToolBar*>(QStringLiteral("Toolbar1"));
     QVERIFY(bar);
     QStringList captions;
     for (QAction* a : bar->actions())
         if (!a->isSeparator()) captions << a->iconText();
-    QCOMPARE(captions, (QStringList{"Screen", "Adjust", "Fit", "Zoom \u2212", "Zoom +", "Scroll"}));
+    QCOMPARE(captions,
+             (QStringList{"Screen", "Adjust", "Fit", "Zoom \u2212", "Zoom +", "Scroll", "Page"}));
     // The hand tool sits in the Image menu and is on from the start.
     QMenu* image = nullptr;
     for (QAction* a : v.form->menuBar()->actions())
         if (a->text().remove('&') == QStringLiteral("Image")) image = a->menu();
     QVERIFY(image);
-    QVERIFY(image->actions().contains(v.form->actHandTool));
-    QVERIFY(v.form->actHandTool->isChecked());
+    QVERIFY(image->actions().contains(v.form->Action(QStringLiteral("mnuHandTool"))));
+    QVERIFY(v.form->Action(QStringLiteral("mnuHandTool"))->isChecked());
     // Keys work with the menu bar hidden too.
     v.load(Pattern(300, 200));
     v.form->menuBar()->hide();
@@ -124,7 +125,7 @@ void ZoomTest::zoomButtonsStopAtTheEnds() {
     v.load(Pattern(40, 30));
     v.doc.state.ZoomPercent = start;
     v.form->StatusPanel[1]->setText(QStringLiteral("untouched"));
-    (in ? v.form->actZoomIn : v.form->actZoomOut)->trigger();
+    (in ? v.form->Action(QStringLiteral("btnZoomIn")) : v.form->Action(QStringLiteral("btnZoomOut")))->trigger();
     QCOMPARE(v.doc.state.ZoomPercent, expected);
     if (expected == start) {
         // Nothing at all happens at the end of the range.
@@ -198,7 +199,7 @@ void ZoomTest::fitMode() {
     QCOMPARE(v.area(), QSize(500, 400));
     v.doc.state.SlideshowRunning = slideshow;
     v.load(Pattern(image.width(), image.height()));
-    v.form->actFitToWindow->trigger();
+    v.form->Action(QStringLiteral("mnuFitToWindow"))->trigger();
     Viewer::settle();
     QVERIFY(v.doc.state.FitToWindow);
     QCOMPARE(v.form->Sky95->geometry(), placed);
@@ -218,21 +219,21 @@ void ZoomTest::fitToggleControls() {
     v.load(Pattern(640, 480));
     v.doc.state.ZoomPercent = 200;
     v.form->Redisplay();
-    v.form->actFitToWindow->trigger();
+    v.form->Action(QStringLiteral("mnuFitToWindow"))->trigger();
     QVERIFY(v.doc.state.FitToWindow);
     QVERIFY(v.form->options.FitToWindow); // kept for the settings
-    QVERIFY(v.form->actFitToWindow->isChecked());
-    QVERIFY(!v.form->actZoomIn->isEnabled());
-    QVERIFY(!v.form->actZoomOut->isEnabled());
-    QVERIFY(!v.form->actZoomTo->isEnabled());
+    QVERIFY(v.form->Action(QStringLiteral("mnuFitToWindow"))->isChecked());
+    QVERIFY(!v.form->Action(QStringLiteral("btnZoomIn"))->isEnabled());
+    QVERIFY(!v.form->Action(QStringLiteral("btnZoomOut"))->isEnabled());
+    QVERIFY(!v.form->Action(QStringLiteral("mnuZoomTo"))->isEnabled());
     QCOMPARE(v.form->StatusPanel[1]->text(), QStringLiteral("Fit"));
     // Keypad + does nothing in fit mode.
     QTest::keyClick(v.form.get(), Qt::Key_Plus, Qt::KeypadModifier);
     QCOMPARE(v.doc.state.ZoomPercent, 200);
-    v.form->actFitToWindow->trigger();
+    v.form->Action(QStringLiteral("mnuFitToWindow"))->trigger();
     QVERIFY(!v.doc.state.FitToWindow);
-    QVERIFY(!v.form->actFitToWindow->isChecked());
-    QVERIFY(v.form->actZoomIn->isEnabled() && v.form->actZoomTo->isEnabled());
+    QVERIFY(!v.form->Action(QStringLiteral("mnuFitToWindow"))->isChecked());
+    QVERIFY(v.form->Action(QStringLiteral("btnZoomIn"))->isEnabled() && v.form->Action(QStringLiteral("mnuZoomTo"))->isEnabled());
     QCOMPARE(v.form->StatusPanel[1]->text(), QStringLiteral("100%"));
     QCOMPARE(v.doc.state.ZoomPercent, 100);
     QCOMPARE(v.form->Sky95->size(), QSize(640, 480));
@@ -284,7 +285,7 @@ void ZoomTest::zoomKeepsTheScrollPercentages() {
     QScrollBar* vb = v.form->ScrollBox->verticalScrollBar();
     h->setValue(500);             // 50 percent of 1000
     vb->setValue(200);            // 25 percent of 800
-    v.form->actZoomIn->trigger(); // 125 percent: 1250 by 1000
+    v.form->Action(QStringLiteral("btnZoomIn"))->trigger(); // 125 percent: 1250 by 1000
     QCOMPARE(h->value(), 625);
     QCOMPARE(vb->value(), 250);
     // At 300 percent, scrolled to the far end; back to 200 the kept
@@ -381,7 +382,7 @@ void ZoomTest::fitToHalfIsLimitedToTheScreen() {
     QCOMPARE(v.form->frameGeometry().size(), screen.size());
     QVERIFY(screen.contains(v.form->frameGeometry())); // moved back onto the screen
     QVERIFY(v.doc.state.FitToWindow);
-    QVERIFY(v.form->actFitToWindow->isChecked());
+    QVERIFY(v.form->Action(QStringLiteral("mnuFitToWindow"))->isChecked());
     QCOMPARE(v.form->StatusPanel[1]->text(), QStringLiteral("Fit"));
     const TSize fitted = AspectFit(3000, 2000, v.area().width(), v.area().height());
     QCOMPARE(v.form->Sky95->size(), QSize(fitted.Width, fitted.Height));
@@ -399,7 +400,8 @@ void ZoomTest::fitToHalfIsLimitedToTheScreen() {
 void ZoomTest::fitToTooSmallDoesNothing() {
     Viewer v;
     v.form->menuBar()->hide();
-    v.form->ToolBar->hide();
+    v.form->Toolbar1->hide();
+    v.form->PanelHistory->hide();
     v.form->statusBar()->hide();
     v.setArea(400, 300);
     v.load(Pattern(2000, 200));
@@ -407,14 +409,14 @@ void ZoomTest::fitToTooSmallDoesNothing() {
     // 1:4 is 500 by 50 (and the thin frame): too low, nothing happens.
     QVERIFY2(v.form->frameGeometry().height() - v.area().height() + 50 < 64,
              qPrintable(QString::number(v.form->frameGeometry().height() - v.area().height())));
-    v.form->actFitTo[3]->trigger();
+    v.form->Action(QStringLiteral("mnuFitTo4"))->trigger();
     Viewer::settle();
     QCOMPARE(v.form->frameGeometry(), before);
     QVERIFY(!v.doc.state.FitToWindow);
     // Refit is not left suppressed by the Fit to that did nothing.
     QVERIFY(!v.form->RefitSuppressed);
     // 1:2 is done.
-    v.form->actFitTo[1]->trigger();
+    v.form->Action(QStringLiteral("mnuFitTo2"))->trigger();
     Viewer::settle();
     QCOMPARE(v.area(), QSize(1000, 100));
     QVERIFY(v.doc.state.FitToWindow);
@@ -439,14 +441,14 @@ void ZoomTest::adjustWindow() {
     v.form->move(30, 20);
     Viewer::settle();
     v.load(Pattern(image.width(), image.height()));
-    if (fit) v.form->actFitToWindow->trigger();
+    if (fit) v.form->Action(QStringLiteral("mnuFitToWindow"))->trigger();
     const QSize sky = v.form->Sky95->size();
     const QSize extra = v.form->frameGeometry().size() - v.area();
     const QPoint at = v.form->frameGeometry().topLeft();
     int minimum = 16;
-    const QList<QAction*> buttons = v.form->ToolBar->actions();
+    const QList<QAction*> buttons = v.form->Toolbar1->actions();
     for (int i = 1; i < buttons.size(); ++i)
-        minimum += v.form->ToolBar->widgetForAction(buttons[i])->sizeHint().width();
+        minimum += v.form->Toolbar1->widgetForAction(buttons[i])->sizeHint().width();
     QTest::keyClick(v.form.get(), Qt::Key_A,
                     shift ? Qt::AltModifier | Qt::ShiftModifier : Qt::AltModifier);
     Viewer::settle();
@@ -499,13 +501,13 @@ void ZoomTest::fullScreenAndBack() {
     QCOMPARE(v.form->frameGeometry(), QGuiApplication::primaryScreen()->geometry());
     QCOMPARE(v.form->options.MainBounds,
              (TRect{normal.left(), normal.top(), normal.right() + 1, normal.bottom() + 1}));
-    QCOMPARE(v.form->actFullScreen->text(), QStringLiteral("Normal window"));
-    QVERIFY(!v.form->menuFitTo->isEnabled());
-    QVERIFY(!v.form->actAdjustWindow->isEnabled());
-    QVERIFY(v.form->btnScreen->isChecked());
+    QCOMPARE(v.form->Action(QStringLiteral("mnuFullScreen"))->text(), QStringLiteral("Normal window"));
+    QVERIFY(!v.form->Action(QStringLiteral("mnuFitTo"))->isEnabled());
+    QVERIFY(!v.form->Action(QStringLiteral("mnuAdjustWindow"))->isEnabled());
+    QVERIFY(v.form->Action(QStringLiteral("btnScreen"))->isChecked());
     QVERIFY(v.form->statusBar()->isHidden());
     QCOMPARE(v.form->menuBar()->isHidden(), maxFullScreen);
-    QCOMPARE(v.form->ToolBar->isHidden(), maxFullScreen);
+    QCOMPARE(v.form->Toolbar1->isHidden(), maxFullScreen);
     QVERIFY(!v.form->Sky95->PaintSuspended());
     QVERIFY(!v.form->WindowTransition);
     // The view is laid out for the whole screen.
@@ -521,12 +523,12 @@ void ZoomTest::fullScreenAndBack() {
     QVERIFY(!v.form->FullScreenActive());
     QVERIFY(!v.form->isFullScreen());
     QCOMPARE(v.form->geometry(), normal);
-    QCOMPARE(v.form->actFullScreen->text(), QStringLiteral("Full screen"));
-    QVERIFY(v.form->menuFitTo->isEnabled() && v.form->actAdjustWindow->isEnabled());
-    QVERIFY(!v.form->btnScreen->isChecked());
+    QCOMPARE(v.form->Action(QStringLiteral("mnuFullScreen"))->text(), QStringLiteral("Full screen"));
+    QVERIFY(v.form->Action(QStringLiteral("mnuFitTo"))->isEnabled() && v.form->Action(QStringLiteral("mnuAdjustWindow"))->isEnabled());
+    QVERIFY(!v.form->Action(QStringLiteral("btnScreen"))->isChecked());
     QVERIFY(!v.form->statusBar()->isHidden());
     QVERIFY(!v.form->menuBar()->isHidden());
-    QVERIFY(!v.form->ToolBar->isHidden());
+    QVERIFY(!v.form->Toolbar1->isHidden());
     QCOMPARE(v.area(), QSize(400, 300));
 }
 
@@ -592,7 +594,7 @@ void ZoomTest::loadSizesTheWindowToTheImage() {
     WriteImageFile(Pattern(2400, 1800), (dir_.path() + "/big.bmp").toStdString(), stBmp);
     Viewer v;
     v.dialogs.fileAnswers.push_back({dir_.path() + "/a.bmp"});
-    v.form->actOpen->trigger();
+    v.form->Action(QStringLiteral("mnuOpen"))->trigger();
     Viewer::settle();
     QCOMPARE(v.doc.state.ImageWidth, 420);
     // Auto Size and Auto Center: the window holds the image and is centred.
@@ -605,7 +607,7 @@ void ZoomTest::loadSizesTheWindowToTheImage() {
     QCOMPARE(v.form->StatusPanel[1]->text(), QStringLiteral("100%"));
     // A large one takes the screen and can be panned.
     v.dialogs.fileAnswers.push_back({dir_.path() + "/big.bmp"});
-    v.form->actOpen->trigger();
+    v.form->Action(QStringLiteral("mnuOpen"))->trigger();
     Viewer::settle();
     QCOMPARE(v.form->frameGeometry(), screen);
     QVERIFY(v.form->HandScrollReady);
@@ -620,13 +622,13 @@ void ZoomTest::loadInFitModeFits() {
     v.setArea(600, 400);
     const QRect before = v.form->frameGeometry();
     v.dialogs.fileAnswers.push_back({dir_.path() + "/wide.bmp"});
-    v.form->actOpen->trigger();
+    v.form->Action(QStringLiteral("mnuOpen"))->trigger();
     Viewer::settle();
     // Fit mode keeps the window and fits the picture into it.
     QCOMPARE(v.form->frameGeometry(), before);
     QCOMPARE(v.form->Sky95->geometry(), QRect(0, 125, 600, 150));
     QCOMPARE(v.form->StatusPanel[1]->text(), QStringLiteral("Fit"));
-    QVERIFY(!v.form->actZoomIn->isEnabled());
+    QVERIFY(!v.form->Action(QStringLiteral("btnZoomIn"))->isEnabled());
 }
 
 // The first load sizes the window itself; its resize, delivered at once or
@@ -648,7 +650,7 @@ void ZoomTest::fitAfterTheCommandLineFile() {
     QTRY_VERIFY(doc.state.ImageLoaded);
     Viewer::settle();
     QVERIFY(!form.IgnoreNextResize);
-    form.actFitToWindow->trigger();
+    form.Action(QStringLiteral("mnuFitToWindow"))->trigger();
     const QSize area = form.ImageArea->size();
     const TSize fitted = AspectFit(3000, 2000, area.width(), area.height());
     QCOMPARE(form.Sky95->size(), QSize(fitted.Width, fitted.Height));
@@ -662,7 +664,7 @@ void ZoomTest::barsShownOrHiddenRelayOut() {
     v.load(Pattern(800, 800));
     QCOMPARE(v.form->Sky95->size(), QSize(400, 400));
     v.form->statusBar()->hide();
-    v.form->ToolBar->hide();
+    v.form->Toolbar1->hide();
     Viewer::settle();
     QVERIFY(v.area().height() > 400);
     QCOMPARE(v.form->ScrollBox->geometry(), QRect(QPoint(0, 0), v.area()));

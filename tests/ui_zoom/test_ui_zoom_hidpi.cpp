@@ -75,7 +75,7 @@ void HiDpiZoomTest::fitCountsDevicePixels() {
     Viewer v;
     v.setArea(500, 400); // 1000 by 800 device pixels
     v.load(Pattern(2000, 10));
-    v.form->actFitToWindow->trigger();
+    v.form->Action(QStringLiteral("mnuFitToWindow"))->trigger();
     Viewer::settle();
     QCOMPARE(v.form->Sky95->DisplaySize(), QSize(1000, 5));
     QCOMPARE(v.form->Sky95->size(), QSize(500, 3)); // covers the 5 device rows
@@ -104,7 +104,7 @@ void HiDpiZoomTest::adjustWindowHoldsTheImage() {
     Viewer v;
     v.setArea(300, 200);
     v.load(Pattern(900, 500));
-    v.form->actAdjustWindow->trigger();
+    v.form->Action(QStringLiteral("mnuAdjustWindow"))->trigger();
     Viewer::settle();
     QCOMPARE(v.area(), QSize(450, 250));
     QVERIFY(!v.form->HandScrollReady);

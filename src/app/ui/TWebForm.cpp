@@ -3,16 +3,19 @@
 #include "LumaraApplication.h"
 #include "app/settings/ui/TOptionsForm.h"
 #include "app/shell/InstanceAtoms.h"
-#include "gui/Dialogs.h"
 #include "codecs/model/Version.h"
+#include "gui/Dialogs.h"
 #include "document/Undo.h"
 #include "document/ui/BusyStatus.h"
 #include "document/ui/TPix.h"
 #include "document/ui/TStatusPanel.h"
 #include "document/ui/UndoCommand.h"
+#include "processing/dialogs/ui/ColorCommands.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QGuiApplication>
@@ -22,6 +25,7 @@
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QThread>
+#include <QToolBar>
 
 #include <cstdio>
 #include <cstdlib>
@@ -93,9 +97,13 @@ TWebForm::TWebForm(Document& document, const StartupInfo& startup,
     // 6. Background colour to the scroll box and the window.
     SetBackColor(toQColor(options.BackColor));
 
-    // 7, 9. Menu bar and status bar as the options say.
+    // 7, 9. The bars as the options say.
     menuBar()->setVisible(options.MenuBar);
     statusBar()->setVisible(options.StatusBar);
+    Toolbar1->setVisible(options.ToolBar);
+    PanelHistory->setVisible(options.PathBox);
+    Toolbar1->setToolButtonStyle(options.ButtonText ? Qt::ToolButtonTextUnderIcon
+                                                    : Qt::ToolButtonIconOnly);
 
     // 10. Fast refresh only on true-colour screens.
     Sky95->FastPaint = doc.state.DisplayBitsPerPixel < 9 ? false : options.FastRefresh;
@@ -131,46 +139,38 @@ TWebForm::~TWebForm()
 
 void TWebForm::CreateMenus()
 {
-    menuFile_ = menuBar()->addMenu(QStringLiteral("&File"));
-    actOpen = menuFile_->addAction(QStringLiteral("&Open..."));
-    actOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    connect(actOpen, &QAction::triggered, this, &TWebForm::mnuOpenClick);
-    actReload = menuFile_->addAction(QStringLiteral("&Reload"));
-    actReload->setShortcut(Qt::Key_F5);
-    actReload->setEnabled(false);
-    connect(actReload, &QAction::triggered, this, &TWebForm::mnuReloadClick);
-    menuFile_->addSeparator();
-    actExit = menuFile_->addAction(QStringLiteral("E&xit"));
-    connect(actExit, &QAction::triggered, this, &TWebForm::mnuExitClick);
-    QMenu* menuEdit = menuBar()->addMenu(QStringLiteral("&Edit"));
-    actUndo = menuEdit->addAction(QStringLiteral("&Undo"));
-    actUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    actUndo->setEnabled(false);
-    connect(actUndo, &QAction::triggered, this, &TWebForm::mnuUndoClick);
+    PopupMenu = new QMenu(this);
+    PopupMenu->setObjectName(QStringLiteral("MainMenu"));
+    CreateBars();
+    colorCommands_ = std::make_unique<ColorCommands>(*this);
 
-    menuView_ = menuBar()->addMenu(QStringLiteral("&View"));
-    actOptions = menuView_->addAction(QStringLiteral("&Options..."));
-    actOptions->setShortcut(QKeySequence(Qt::ALT | Qt::Key_O));
-    connect(actOptions, &QAction::triggered, this, &TWebForm::mnuOptionsClick);
-
-    menuPage_ = menuBar()->addMenu(QStringLiteral("&Page"));
-    static constexpr struct {
-        const char* text;
-        QKeyCombination key;
-        PageMove move;
-    } kPages[4] = {{"&Next page", Qt::ALT | Qt::Key_PageDown, PageMove::Next},
-                   {"&Previous page", Qt::ALT | Qt::Key_PageUp, PageMove::Previous},
-                   {"&First page", Qt::ALT | Qt::Key_Home, PageMove::First},
-                   {"&Last page", Qt::ALT | Qt::Key_End, PageMove::Last}};
-    for (int i = 0; i < 4; ++i) {
-        actPage[i] = menuPage_->addAction(QString::fromUtf8(kPages[i].text));
-        actPage[i]->setShortcut(QKeySequence(kPages[i].key));
-        const PageMove move = kPages[i].move;
-        connect(actPage[i], &QAction::triggered, this, [this, move] { PageCommand(move); });
-    }
-    menuPage_->menuAction()->setVisible(false);
-    CreateColorCommands();
-    CreateZoomCommands();
+    const auto topMenu = [](const char* id, const char* text, CommandRule rule = nullptr) {
+        Command c;
+        c.id = QString::fromUtf8(id);
+        c.text = QString::fromUtf8(text);
+        c.kind = CommandKind::Menu;
+        c.rule = rule;
+        return c;
+    };
+    commands.Add({topMenu("mnuFile", "&File"), topMenu("mnuEdit", "&Edit"),
+                  topMenu("mnuView", "&View"), topMenu("mnuImage", "&Image", rules::ImageMenus),
+                  topMenu("mnuHelp", "&Help")});
+    commands.Add(FileCommandRows());
+    commands.Add(ZoomCommandRows());
+    commands.Add(LayoutCommandRows());
+    commands.Add(colorCommands_->Rows());
+    commands.afterRun = [this] { RefreshCommandState(); };
+    commands.Build(*this, *menuBar(),
+                   {"mnuFile", "mnuEdit", "mnuView", "mnuImage", "mnuColors", "mnuTools", "mnuHelp"},
+                   *PopupMenu, {Toolbar1, ToolBar2});
+    // Each top-level menu refreshes the command state when it opens.
+    for (QAction* top : menuBar()->actions())
+        if (QMenu* m = top->menu())
+            connect(m, &QMenu::aboutToShow, this, [this] {
+                PopupFrom = PopupSource::Image;
+                RefreshCommandState();
+            });
+    RefreshCommandState();
 }
 
 void TWebForm::CreateStatusBar()
@@ -245,8 +245,7 @@ void TWebForm::showEvent(QShowEvent* e)
 
 void TWebForm::FormActivate()
 {
-    menuFile_->setEnabled(true);
-    menuView_->setEnabled(true);
+    EnableShortcuts();
     if (StartupStage != 0) return;
 
     // First activation.
@@ -298,11 +297,10 @@ void TWebForm::Timer2Timer()
 void TWebForm::BlankImage(bool rename)
 {
     doc.MakeBlank(options.BackColor, rename);
-    actReload->setEnabled(false);
     ImageChanged();
-    UpdatePageCommands();
     RefreshCaption();
     doc.state.ImageModified = false;
+    EnableCommands();
 }
 
 void TWebForm::Repaint()
@@ -327,18 +325,11 @@ void TWebForm::Busy(const QString& description) { busy->Busy(description); }
 
 void TWebForm::mnuUndoClick()
 {
-    RunUndo(doc, busy.get(), [this] {
-        UpdatePageCommands();
-        ImageChanged();
-    }, actUndo);
+    RunUndo(doc, busy.get(), [this] { ImageChanged(); }, Action(QStringLiteral("mnuUndo")));
     RefreshCaption();
+    RefreshCommandState();
 }
 
-void TWebForm::keyPressEvent(QKeyEvent* e)
-{
-    if (e->key() == Qt::Key_Escape) doc.state.CancelRequest = true;
-    QMainWindow::keyPressEvent(e);
-}
 
 void TWebForm::changeEvent(QEvent* e)
 {
@@ -357,6 +348,13 @@ bool TWebForm::eventFilter(QObject* watched, QEvent* e)
     // release other than the right button stops long work; the keypad's + and
     // − zoom (WebFormZoom.cpp).
     if (ZoomInputEvent(watched, e)) return true;
+    // Esc in the path box puts the current file's name back.
+    if (HistoryBox && watched == HistoryBox->lineEdit() && e->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+        doc.state.CancelRequest = true;
+        HistoryBox->setEditText(QString::fromStdString(doc.state.CurrentFile));
+        return true;
+    }
     return QMainWindow::eventFilter(watched, e);
 }
 
@@ -434,11 +432,21 @@ void TWebForm::mnuOptionsClick()
 
 void TWebForm::ShowBar(OptionsBar bar, bool shown)
 {
+    // The option is stored already; the toggle flips it back and shows the bar.
+    const auto toggle = [&](bool& flag, void (TWebForm::*command)(bool)) {
+        flag = !shown;
+        (this->*command)(true);
+    };
     switch (bar) {
-    case OptionsBar::StatusBar: statusBar()->setVisible(shown); break;
-    case OptionsBar::Menus: menuBar()->setVisible(shown); break;
-    default: break; // tool bar, button text and path box come with the window layout
+    case OptionsBar::StatusBar: toggle(options.StatusBar, &TWebForm::mnuStatusBarClick); break;
+    case OptionsBar::Menus: toggle(options.MenuBar, &TWebForm::mnuMenuBarClick); break;
+    case OptionsBar::ToolBar: toggle(options.ToolBar, &TWebForm::mnuToolBarClick); break;
+    case OptionsBar::ButtonText:
+        if (options.ToolBar) toggle(options.ButtonText, &TWebForm::mnuButtonTextClick);
+        break;
+    case OptionsBar::PathBox: toggle(options.PathBox, &TWebForm::mnuPathBoxClick); break;
     }
+    RefreshCommandState();
 }
 
 void TWebForm::SetFastPaint(bool on)

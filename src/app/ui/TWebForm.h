@@ -11,6 +11,8 @@
 #include "document/Document.h"
 #include "document/Loader.h"
 #include "document/ZoomLayout.h"
+#include "gui/CommandHost.h"
+#include "gui/CommandRegistry.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -19,6 +21,7 @@
 #include <memory>
 
 class QAction;
+class QComboBox;
 class QLabel;
 class QMenu;
 class QScrollArea;
@@ -28,6 +31,7 @@ namespace lumara {
 
 class TPix;
 class BusyStatus;
+class ColorCommands;
 
 // What the program entry hands the window.
 struct StartupInfo {
@@ -39,7 +43,7 @@ struct StartupInfo {
     TOptions options;
 };
 
-class TWebForm : public QMainWindow, public OptionsTarget {
+class TWebForm : public QMainWindow, public OptionsTarget, public CommandHost {
     Q_OBJECT
 public:
     // loader: the one start-up used for a command-line JPEG, or none.
@@ -59,7 +63,7 @@ public:
     // Surface services with their window-side steps.
     void BlankImage(bool rename);
     void Repaint();
-    void ImageChanged();
+    void ImageChanged() override;
     void RefreshCaption();
     void StatusReady();
     void Busy(const QString& description);
@@ -92,10 +96,49 @@ public:
     // Hooks the later subsystems fill in.
     std::function<void()> saveSettings;       // the close's settings write
 
-    QAction* actOpen = nullptr;
-    QAction* actUndo = nullptr;
     std::unique_ptr<BusyStatus> busy;
-    QAction* actOptions = nullptr;
+
+    // Every menu item, tool button and key of the window.
+    CommandRegistry commands;
+    QAction* Action(const QString& id) const { return commands.Action(id); }
+    // The state the command rules read, as it is now.
+    CommandStateInput CommandStateNow() const;
+    // Applies the rules (also when a menu or the pop-up opens).
+    void RefreshCommandState();
+    // After the first load, the blank image and the importers.
+    void EnableCommands();
+    bool CommandsEnabled = false;
+    // The switchable keys, off while the batch editor or comment window has the focus.
+    void EnableShortcuts();
+    void DisableShortcuts();
+    QMenu* PopupMenu = nullptr; // the window's and the bars' context menu
+    PopupSource PopupFrom = PopupSource::Image;
+    // Opens the pop-up menu as a right click on source would.
+    void ShowPopupMenu(PopupSource source, const QPoint& globalPos);
+
+    // Window layout: the bar toggles (fromView: called by a view mode or
+    // Options, which run the resize handling themselves) and the view modes.
+    void mnuMenuBarClick(bool fromView = false);
+    void mnuToolBarClick(bool fromView = false);
+    void mnuStatusBarClick(bool fromView = false);
+    void mnuButtonTextClick(bool fromView = false);
+    void mnuPathBoxClick(bool fromView = false);
+    enum ViewMode { Standard = 0, Compact = 1, Minimal = 2 };
+    void SetViewMode(ViewMode mode);
+    int CurrentViewMode = -1;
+    void ToolBarRelayout(bool fromView = false);
+    void PathBoxPanelResize();
+    void ShowHelp(int context) override;
+    QWidget* PanelTool = nullptr;
+    QWidget* PanelHistory = nullptr;
+    QToolBar* ToolBar2 = nullptr;
+    QComboBox* HistoryBox = nullptr; // the path box
+
+    // What the command groups see of the window.
+    Document& Doc() override { return doc; }
+    QWidget* Window() override { return this; }
+    void UndoLastChange() override { mnuUndoClick(); }
+    void RecordBatchStep(const std::string& line) override { doc.RecordBatchStep(line); }
 
     // What the Options dialog needs from the window.
     int DisplayBitsPerPixel() const override { return doc.state.DisplayBitsPerPixel; }
@@ -107,9 +150,6 @@ public:
     void SetFastPaint(bool on) override;
     void ReopenCurrentFile(ReopenReason reason) override;
     void SetBackColor(const QColor& color) override;
-    QAction* actReload = nullptr;
-    QAction* actPage[4] = {}; // Next, Previous, First, Last
-    QAction* actExit = nullptr;
     QLabel* StatusPanel[4] = {};
 
     // Image operations: the frame every Image and Colors command runs
@@ -118,32 +158,21 @@ public:
     // The 256-colour display question; true when the command must stop.
     bool WarnSVGA();
     // On a 256-colour display, the offer to reduce an edited image to 256 colours.
-    void AutoConvert();
+    void AutoConvert() override;
     // Display warning, backup and 24 bits; skipped during a batch run. False:
     // the command must stop (nothing has changed but the backup's depth rule).
-    bool BeginImageOperation();
+    bool BeginImageOperation() override;
     // The busy text, the work on the surface with painting suspended, then
     // repaint, ImageModified and Ready. False when the work ran out of memory
     // (the error has been shown and the image is as the backup left it).
-    bool RunOnSurface(const QString& busyText, const std::function<void(Bitmap&)>& work);
+    bool RunOnSurface(const QString& busyText,
+                      const std::function<void(Bitmap&)>& work) override;
     // Colour reduction through the library: tag 8, 4 or 1 (256, 16 colours, B/W).
     void ImageReduce(int tag);
     // The reduction method dialog: 0..highest, or -999 on Cancel.
     int SetColorQuality(const QString& title, int highest, int initial);
     bool SvgaWarningSilenced = false; // Ignore at the display question, for this run
 
-    // Colors menu handlers; the argument is the sending item's dialog type
-    // (or keyword for the commands without a dialog).
-    void mnuGammaFilterClick(int type);
-    void mnuBrightnessClick(int type);
-    void mnuEqualize1Click(int type);
-    void mnuUnWash1Click(const QString& keyword);
-    void mnuParametricEQ1Click(int type);
-    void mnuMapGlobal1Click(int type);
-    void mnuInitialize1Click();
-    void mnuCenter1Click();
-    void mnuNegativeClick();
-    QMenu* menuColors = nullptr;
 
     // Zoom, fit, scrolling and full screen (WebFormZoom.cpp).
     void Redisplay();          // at ZoomPercent
@@ -180,24 +209,20 @@ public:
     QPoint DragAnchor;
     int ScrollThumbSize = 0;
     QWidget* ImageArea = nullptr;   // the client area below the bars; holds ScrollBox
-    QToolBar* ToolBar = nullptr;
-    QAction* actZoomIn = nullptr;
-    QAction* actZoomOut = nullptr;
-    QAction* actZoomTo = nullptr;
-    QAction* actFitToWindow = nullptr;
-    QAction* actFitTo[4] = {};
-    QAction* actAdjustWindow = nullptr;
-    QAction* actFullScreen = nullptr;
-    QAction* actHandTool = nullptr;
-    QAction* btnScreen = nullptr;   // the Screen button, down in full screen
-    QMenu* menuFitTo = nullptr;
+    QToolBar* Toolbar1 = nullptr;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void CreateZoomCommands();
+    std::vector<Command> ZoomCommandRows();
+    std::vector<Command> FileCommandRows();
+    std::vector<Command> LayoutCommandRows();
+    void CreateBars();
+    void SetUpImageArea();
+    // What a rule says of the state now (handlers check it as their items do).
+    bool Allowed(CommandRule rule) const { return rule(CommandStateNow()).enabled; }
     bool ZoomInputEvent(QObject* watched, QEvent* event);
     void ApplyDisplayedSize();
     void SetScrollPositions(int horizontal, int vertical);
@@ -212,9 +237,9 @@ private:
     // The scroll box's layout for the window and the surface as they are now.
     ScrollBoxLayout CurrentScrollBoxLayout() const;
     int MinimumWidth() const;
-    QMenu* TopMenu(const QString& title, QMenu* after); // found by title, or made after `after`
     bool fullScreen_ = false;
     bool handToolActive_ = false;
+    std::unique_ptr<ColorCommands> colorCommands_;
     bool fitting_ = false;
     int resizeSerial_ = 0;
     bool areaResizePending_ = false;
@@ -236,20 +261,16 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateMenus();
-    void CreateColorCommands();
-    void RunToneDialogCommand(int type);
-    // A command without a dialog: the frame, the row's pass, its line, AutoConvert.
-    void RunToneCommand(const char* keyword);
     void CreateStatusBar();
     void ApplyStartBounds();
     void WatchDisplay();
     void Decode();
-    void UpdatePageCommands();
     void ReportUnsupported(const QString& what);
     void ImportText();
     void ImportMetafile();
@@ -258,9 +279,6 @@ private:
     StartupInfo startup_;
     bool closeByException_ = false;
     bool closed_ = false;
-    QMenu* menuFile_ = nullptr;
-    QMenu* menuView_ = nullptr;
-    QMenu* menuPage_ = nullptr;
     QString openFilter_;
     QString loaderMessage_;
 };

@@ -162,7 +162,7 @@ void TWebForm::OpenCommand(OpenMode mode)
     }
     // 10.
     History.AppendCurrent(s.CurrentFile);
-    UpdatePageCommands();
+    RefreshCommandState();
     if (s.PageCount >= 2) {
         s.StatusText = "Page " + std::to_string(s.CurrentPage + 1) + " of " +
                        std::to_string(s.PageCount);
@@ -191,7 +191,7 @@ void TWebForm::Decode()
     QGuiApplication::restoreOverrideCursor();
     // A new document has nothing to undo.
     DiscardBackUp(doc);
-    UpdateUndoAction(doc, actUndo);
+    UpdateUndoAction(doc, Action(QStringLiteral("mnuUndo")));
     if (!ok) {
         IgnoreNextResize = false;
         loaderMessage_ = QString::fromStdString(loader->LastError());
@@ -203,8 +203,8 @@ void TWebForm::Decode()
     RefreshCaption();
     StatusPanel[0]->setText(QString::fromStdString(s.StatusText));
     StatusPanel[2]->setText(QString::fromStdString(doc.ImageDescription()));
-    actReload->setEnabled(true);
     options.OpenDir = QFileInfo(QString::fromStdString(s.CurrentFile)).absolutePath().toStdString();
+    EnableCommands();
 }
 
 void TWebForm::ImportText()
@@ -254,12 +254,11 @@ void TWebForm::ShowImportedPicture(Bitmap&& picture)
     s.ImageHeight = doc.surface.Height();
     s.ImageBitsPerPixel = 24;
     s.ReducedDecode = false;
-    actReload->setEnabled(false);
     s.ImageLoaded = true;
     ImageChanged();
-    UpdatePageCommands();
     RefreshCaption();
     s.ImageModified = false;
+    EnableCommands();
 }
 
 void TWebForm::ReportUnsupported(const QString& what)
@@ -325,17 +324,94 @@ void TWebForm::mnuReloadClick()
     OpenWithoutDialog();
 }
 
-void TWebForm::UpdatePageCommands()
+std::vector<Command> TWebForm::FileCommandRows()
 {
-    const bool pages = doc.state.PageCount >= 2 && doc.state.ImgHandle != 0;
-    menuPage_->menuAction()->setVisible(pages);
-    for (QAction* a : menuPage_->actions()) a->setEnabled(pages);
+    const auto command = [](const char* id, const char* text, const char* menu,
+                            std::function<void()> run, CommandRule rule = nullptr) {
+        Command c;
+        c.id = QString::fromUtf8(id);
+        c.text = QString::fromUtf8(text);
+        c.menu = QString::fromUtf8(menu);
+        c.run = std::move(run);
+        c.rule = rule;
+        c.helpContext = 100;
+        return c;
+    };
+    std::vector<Command> rows;
+    Command open = command("mnuOpen", "&Open...", "mnuFile", [this] { mnuOpenClick(); });
+    open.shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_O)};
+    open.toolBar = QStringLiteral("ToolBar2");
+    open.buttonText = QStringLiteral("Open");
+    open.popupPlace = 50;
+    open.popupRule = rules::ImageContext;
+    rows.push_back(open);
+    Command reload = command("mnuReload", "&Reload", "mnuFile", [this] { mnuReloadClick(); },
+                             rules::Reload);
+    reload.shortcuts = {QKeySequence(Qt::Key_F5)};
+    rows.push_back(reload);
+    Command separator;
+    separator.id = QStringLiteral("sepFileExit");
+    separator.kind = CommandKind::Separator;
+    separator.menu = QStringLiteral("mnuFile");
+    rows.push_back(separator);
+    rows.push_back(command("mnuExit", "E&xit", "mnuFile", [this] { mnuExitClick(); }));
+
+    Command undo = command("mnuUndo", "&Undo", "mnuEdit", [this] { mnuUndoClick(); }, rules::Undo);
+    undo.shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_Z)};
+    undo.switchableShortcuts = true;
+    rows.push_back(undo);
+
+    // The pages of a multi-page file: View › Page and the pop-up's Page submenu.
+    Command pages;
+    pages.id = QStringLiteral("mnuPage");
+    pages.text = QStringLiteral("&Page");
+    pages.kind = CommandKind::Menu;
+    pages.menu = QStringLiteral("mnuView");
+    pages.rule = rules::Pages;
+    pages.popupPlace = 20;
+    pages.popupRule = rules::PopupPages;
+    rows.push_back(pages);
+    static constexpr struct {
+        const char* id;
+        const char* text;
+        QKeyCombination key;
+        PageMove move;
+    } kPages[4] = {{"mnuNextPage", "&Next page", Qt::ALT | Qt::Key_PageDown, PageMove::Next},
+                   {"mnuPreviousPage", "&Previous page", Qt::ALT | Qt::Key_PageUp, PageMove::Previous},
+                   {"mnuFirstPage", "&First page", Qt::ALT | Qt::Key_Home, PageMove::First},
+                   {"mnuLastPage", "&Last page", Qt::ALT | Qt::Key_End, PageMove::Last}};
+    for (const auto& p : kPages) {
+        const PageMove move = p.move;
+        Command c = command(p.id, p.text, "mnuView/mnuPage", [this, move] { PageCommand(move); },
+                            rules::Pages);
+        c.shortcuts = {QKeySequence(p.key)};
+        rows.push_back(c);
+    }
+    Command pageSeparator;
+    pageSeparator.id = QStringLiteral("sepPopupPages");
+    pageSeparator.kind = CommandKind::Separator;
+    pageSeparator.popupPlace = 25;
+    pageSeparator.popupRule = rules::PopupPages;
+    rows.push_back(pageSeparator);
+    Command divider;
+    divider.id = QStringLiteral("sepToolbarPage");
+    divider.kind = CommandKind::Separator;
+    divider.toolBar = QStringLiteral("Toolbar1");
+    divider.buttonPlace = 120;
+    rows.push_back(divider);
+    Command pageButton = command("btnPage", "Next page", "", [this] { PageCommand(PageMove::Next); },
+                                 rules::PageButton);
+    pageButton.toolBar = QStringLiteral("Toolbar1");
+    pageButton.buttonPlace = 130;
+    pageButton.buttonText = QStringLiteral("Page");
+    rows.push_back(pageButton);
+    return rows;
 }
 
 void TWebForm::PageCommand(PageMove move)
 {
     DocumentState& s = doc.state;
-    if (!menuPage_->menuAction()->isVisible() || s.ImgHandle == 0) return;
+    if (!Allowed(rules::Pages)) return;
     if (!ConfirmDiscard()) return;
     int count = 1, page = 0;
     ImgPageCount(s.ImgHandle, &count);

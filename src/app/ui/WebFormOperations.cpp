@@ -72,7 +72,7 @@ bool TWebForm::BeginImageOperation() {
     if (doc.state.BatchRunning) return true;
     if (WarnSVGA()) return false;
     Sky95->Stretch = true;
-    if (!AutoBackUpWithMessage(doc, busy.get(), actUndo)) return false;
+    if (!AutoBackUpWithMessage(doc, busy.get(), Action(QStringLiteral("mnuUndo")))) return false;
     try {
         doc.Ensure24();
     } catch (const EOutOfMemory&) {
@@ -131,7 +131,7 @@ void TWebForm::ImageReduce(int tag) {
     if (method == -999) return;
     const int colors = tag == 8 && doc.state.DisplayBitsPerPixel == 8 ? 236 : r->colors;
 
-    if (!AutoBackUpWithMessage(doc, busy.get(), actUndo)) return;
+    if (!AutoBackUpWithMessage(doc, busy.get(), Action(QStringLiteral("mnuUndo")))) return;
     doc.CloseLibraryImage();
     doc.state.ImgHandle = ImgFromBitmap(doc.surface);
     if (doc.state.ImgHandle == 0) {

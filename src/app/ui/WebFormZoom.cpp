@@ -68,20 +68,7 @@ bool shiftHeld() {
 
 } // namespace
 
-QMenu* TWebForm::TopMenu(const QString& title, QMenu* after) {
-    const QString wanted = withoutMnemonics(title);
-    const QList<QAction*> top = menuBar()->actions();
-    for (QAction* a : top)
-        if (a->menu() && withoutMnemonics(a->text()) == wanted) return a->menu();
-    auto* menu = new QMenu(title, this);
-    QAction* before = nullptr;
-    const qsizetype i = after ? top.indexOf(after->menuAction()) : -1;
-    if (i >= 0 && i + 1 < top.size()) before = top[i + 1];
-    menuBar()->insertMenu(before, menu);
-    return menu;
-}
-
-void TWebForm::CreateZoomCommands() {
+void TWebForm::SetUpImageArea() {
     doc.state.FitToWindow = options.FitToWindow;
     ScrollThumbSize = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ScrollBox);
 
@@ -92,86 +79,104 @@ void TWebForm::CreateZoomCommands() {
     setCentralWidget(ImageArea);
     ScrollBox->show();
     ScrollBox->viewport()->installEventFilter(this);
-
-    auto command = [this](const QString& text, QList<QKeySequence> keys, auto slot) {
-        auto* a = new QAction(text, this);
-        a->setShortcuts(keys);
-        // On the window too, so the keys still work with the menu bar hidden.
-        addAction(a);
-        connect(a, &QAction::triggered, this, slot);
-        return a;
-    };
-
     // The keypad's + and − are handled as keys (ZoomInputEvent): shortcuts do
     // not tell the keypad from the main keys everywhere.
-    actZoomIn = command(QStringLiteral("Zoom +"), {}, &TWebForm::mnuZoomInClick);
-    actZoomOut = command(QStringLiteral("Zoom \u2212"), {}, &TWebForm::mnuZoomOutClick);
     installEventFilter(this);
-    actZoomTo = command(QStringLiteral("&Zoom to..."), {QKeySequence(Qt::ALT | Qt::Key_Z)},
-                        &TWebForm::mnuZoomToClick);
-    actFitToWindow = command(QStringLiteral("&Fit to window"), {QKeySequence(Qt::CTRL | Qt::Key_F)},
-                             &TWebForm::mnuFitToWindowClick);
-    actFitToWindow->setCheckable(true);
-    actFitToWindow->setIconText(QStringLiteral("Fit"));
-    actAdjustWindow = new QAction(QStringLiteral("&Adjust window"), this);
-    actAdjustWindow->setShortcuts(
-        {QKeySequence(Qt::ALT | Qt::Key_A), QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_A)});
-    actAdjustWindow->setIconText(QStringLiteral("Adjust"));
-    addAction(actAdjustWindow);
-    // Shift keeps the window where it is.
-    connect(actAdjustWindow, &QAction::triggered, this,
-            [this] { mnuAdjustWindowClick(shiftHeld()); });
-    actFullScreen =
-        command(QStringLiteral("Full screen"),
-                {QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter),
-                 QKeySequence(Qt::CTRL | Qt::Key_W)},
-                &TWebForm::mnuFullScreenClick);
-    actHandTool = command(QStringLiteral("&Hand tool"), {}, &TWebForm::mnuHandToolClick);
-    actHandTool->setCheckable(true);
-    actHandTool->setIconText(QStringLiteral("Scroll"));
+}
 
-    menuFitTo = new QMenu(QStringLiteral("Fit &to"), this);
+std::vector<Command> TWebForm::ZoomCommandRows() {
+    const auto command = [](const char* id, const char* text, const char* menu,
+                            std::function<void()> run, CommandRule rule = nullptr) {
+        Command c;
+        c.id = QString::fromUtf8(id);
+        c.text = QString::fromUtf8(text);
+        c.menu = QString::fromUtf8(menu);
+        c.run = std::move(run);
+        c.rule = rule;
+        c.helpContext = 200;
+        return c;
+    };
+    const auto button = [](Command c, int place, const char* caption, const char* tip = "") {
+        c.toolBar = QStringLiteral("Toolbar1");
+        c.buttonPlace = place;
+        c.buttonText = QString::fromUtf8(caption);
+        c.toolTip = QString::fromUtf8(tip);
+        return c;
+    };
+    const auto popup = [](Command c, int place) {
+        c.popupPlace = place;
+        c.popupRule = rules::ImageContext;
+        return c;
+    };
+    std::vector<Command> rows;
+    Command zoomTo = command("mnuZoomTo", "&Zoom to...", "mnuView", [this] { mnuZoomToClick(); },
+                             rules::ZoomTo);
+    zoomTo.shortcuts = {QKeySequence(Qt::ALT | Qt::Key_Z)};
+    rows.push_back(popup(zoomTo, 42));
+    Command fit = command("mnuFitToWindow", "&Fit to window", "mnuView",
+                          [this] { mnuFitToWindowClick(); }, rules::FitToWindow);
+    fit.shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_F)};
+    fit.checkable = true;
+    rows.push_back(popup(button(fit, 60, "Fit", "Fit to window"), 41));
+    Command fitTo;
+    fitTo.id = QStringLiteral("mnuFitTo");
+    fitTo.text = QStringLiteral("Fit &to");
+    fitTo.kind = CommandKind::Menu;
+    fitTo.menu = QStringLiteral("mnuView");
+    fitTo.rule = rules::FitTo;
+    rows.push_back(fitTo);
     for (int n = 1; n <= 4; ++n) {
-        actFitTo[n - 1] = menuFitTo->addAction(QStringLiteral("1:&%1").arg(n));
-        actFitTo[n - 1]->setShortcut(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_0 + n)));
-        addAction(actFitTo[n - 1]);
-        connect(actFitTo[n - 1], &QAction::triggered, this, [this, n] { mnuFitToClick(n); });
+        Command c = command("", "", "mnuView/mnuFitTo", [this, n] { mnuFitToClick(n); },
+                            rules::FitTo);
+        c.id = QStringLiteral("mnuFitTo%1").arg(n);
+        c.text = QStringLiteral("1:&%1").arg(n);
+        c.shortcuts = {QKeySequence(Qt::ALT | Qt::Key(Qt::Key_0 + n))};
+        rows.push_back(c);
     }
-
-    // View menu: the view commands come before the Options item.
-    QAction* first = menuView_->actions().isEmpty() ? nullptr : menuView_->actions().first();
-    menuView_->insertAction(first, actZoomTo);
-    menuView_->insertAction(first, actFitToWindow);
-    menuView_->insertMenu(first, menuFitTo);
-    menuView_->insertAction(first, actAdjustWindow);
-    menuView_->insertAction(first, actFullScreen);
-    if (first) menuView_->insertSeparator(first);
-    TopMenu(QStringLiteral("&Image"), menuView_)->addAction(actHandTool);
-
-    // Tool bar: the view buttons in their places of the bar.
-    ToolBar = new QToolBar(QStringLiteral("Tool bar"), this);
-    ToolBar->setObjectName(QStringLiteral("ToolBar"));
-    ToolBar->setMovable(false);
-    ToolBar->setFloatable(false);
-    ToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
-    ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    btnScreen = ToolBar->addAction(QStringLiteral("Screen"));
-    btnScreen->setCheckable(true);
-    btnScreen->setToolTip(QStringLiteral("Full screen"));
-    connect(btnScreen, &QAction::triggered, this, [this] {
-        mnuFullScreenClick();
-        btnScreen->setChecked(fullScreen_);
-    });
-    ToolBar->addAction(actAdjustWindow);
-    ToolBar->addAction(actFitToWindow);
-    ToolBar->addAction(actZoomOut);
-    ToolBar->addAction(actZoomIn);
-    ToolBar->addSeparator();
-    ToolBar->addAction(actHandTool);
-    addToolBar(Qt::TopToolBarArea, ToolBar);
-    ToolBar->setVisible(options.ToolBar);
-
-    UpdateFitControls();
+    // Shift keeps the window where it is.
+    Command adjust = command("mnuAdjustWindow", "&Adjust window", "mnuView",
+                             [this] { mnuAdjustWindowClick(shiftHeld()); }, rules::AdjustWindow);
+    adjust.shortcuts = {QKeySequence(Qt::ALT | Qt::Key_A)};
+    adjust.switchableShortcuts = true;
+    rows.push_back(button(adjust, 50, "Adjust", "Adjust window"));
+    Command adjustKeepingPlace =
+        command("mnuAdjustWindowHere", "", "", [this] { mnuAdjustWindowClick(true); },
+                rules::AdjustWindow);
+    adjustKeepingPlace.shortcuts = {QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_A)};
+    rows.push_back(adjustKeepingPlace);
+    Command full = command("mnuFullScreen", "Full screen", "mnuView",
+                           [this] { mnuFullScreenClick(); }, rules::FullScreen);
+    full.shortcuts = {QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter),
+                      QKeySequence(Qt::CTRL | Qt::Key_W)};
+    rows.push_back(popup(full, 40));
+    Command screen =
+        command("btnScreen", "Screen", "", [this] { mnuFullScreenClick(); }, rules::ScreenButton);
+    screen.checkable = true;
+    rows.push_back(button(screen, 40, "Screen", "Full screen"));
+    Command separator;
+    separator.id = QStringLiteral("sepZoomCommands");
+    separator.kind = CommandKind::Separator;
+    separator.menu = QStringLiteral("mnuView");
+    separator.popupPlace = 43;
+    separator.popupRule = rules::ImageContext;
+    rows.push_back(separator);
+    rows.push_back(button(command("btnZoomOut", "Zoom \u2212", "", [this] { mnuZoomOutClick(); },
+                                  rules::ZoomStep),
+                          70, "Zoom \u2212"));
+    rows.push_back(button(
+        command("btnZoomIn", "Zoom +", "", [this] { mnuZoomInClick(); }, rules::ZoomStep), 80,
+        "Zoom +"));
+    Command divider;
+    divider.id = QStringLiteral("sepToolbarScroll");
+    divider.kind = CommandKind::Separator;
+    divider.toolBar = QStringLiteral("Toolbar1");
+    divider.buttonPlace = 90;
+    rows.push_back(divider);
+    Command hand = command("mnuHandTool", "&Hand tool", "mnuImage", [this] { mnuHandToolClick(); },
+                           rules::HandTool);
+    hand.checkable = true;
+    rows.push_back(button(hand, 100, "Scroll", "Hand tool"));
+    return rows;
 }
 
 int TWebForm::AlignmentStep() const {
@@ -193,19 +198,16 @@ QSize TWebForm::WindowExtra() {
 
 int TWebForm::MinimumWidth() const {
     std::vector<int> widths;
-    for (QAction* a : ToolBar->actions())
-        if (QWidget* w = ToolBar->widgetForAction(a)) widths.push_back(w->sizeHint().width());
-    return MinimumWindowWidth(!ToolBar->isHidden(), widths);
+    for (QAction* a : Toolbar1->actions())
+        if (QWidget* w = Toolbar1->widgetForAction(a)) widths.push_back(w->sizeHint().width());
+    return MinimumWindowWidth(!Toolbar1->isHidden(), widths);
 }
 
 void TWebForm::UpdateFitControls() {
     const DocumentState& s = doc.state;
-    actZoomIn->setEnabled(!s.FitToWindow);
-    actZoomOut->setEnabled(!s.FitToWindow);
-    actZoomTo->setEnabled(!s.FitToWindow && !s.MediaMode);
     if (StatusPanel[1])
         StatusPanel[1]->setText(s.FitToWindow ? QStringLiteral("Fit") : QStringLiteral("100%"));
-    actFitToWindow->setChecked(s.FitToWindow);
+    RefreshCommandState();
 }
 
 void TWebForm::ScrollToOrigin() {
@@ -237,7 +239,7 @@ void TWebForm::StretchOn() {
 void TWebForm::HandTool() {
     if (handToolActive_) return;
     handToolActive_ = true;
-    actHandTool->setChecked(true);
+    RefreshCommandState();
     Sky95->unsetCursor();
     LayOutScrollBox();
     QCoreApplication::processEvents();
@@ -245,8 +247,8 @@ void TWebForm::HandTool() {
 
 void TWebForm::mnuHandToolClick() {
     // Choosing the active tool again keeps it.
-    actHandTool->setChecked(true);
     HandTool();
+    RefreshCommandState();
 }
 
 void TWebForm::ApplyDisplayedSize() {
@@ -413,7 +415,7 @@ void TWebForm::SizeWindowToImage() {
                       {extra.width(), extra.height()}, {screenArea.Width(), screenArea.Height()});
     Sky95->SetDisplaySize(s.ImageWidth, s.ImageHeight);
     Sky95->move(0, 0);
-    size.Width = ApplyMinimumWidth(size.Width, s.FitToWindow, menuFitTo->isEnabled(),
+    size.Width = ApplyMinimumWidth(size.Width, s.FitToWindow, Allowed(rules::FitTo),
                                    !menuBar()->isHidden(), MinimumWidth());
     ApplyWindowSizing(size.Width, size.Height, options.AutoSize, options.AutoCenter);
     RefitSuppressed = false;
@@ -482,7 +484,7 @@ void TWebForm::mnuZoomOutClick() {
 
 void TWebForm::mnuZoomToClick() {
     DocumentState& s = doc.state;
-    if (s.FitToWindow || !actZoomTo->isEnabled()) return;
+    if (s.FitToWindow || !Allowed(rules::ZoomTo)) return;
     TValueDlgParam p;
     p.minimum = kZoomMinimum;
     p.maximum = kZoomMaximum;
@@ -521,7 +523,7 @@ void TWebForm::mnuFitToClick(int n) {
     DocumentState& s = doc.state;
     HandTool();
     StretchOn();
-    if (isMaximized() || isMinimized() || isFullScreen() || !menuFitTo->isEnabled()) return;
+    if (isMaximized() || isMinimized() || isFullScreen() || !Allowed(rules::FitTo)) return;
     const bool wasFit = s.FitToWindow;
     if (!wasFit) RefitSuppressed = true;
     const QSize extra = WindowExtra();
@@ -541,7 +543,7 @@ void TWebForm::mnuFitToClick(int n) {
 
 void TWebForm::mnuAdjustWindowClick(bool keepPlace) {
     DocumentState& s = doc.state;
-    if (!actAdjustWindow->isEnabled()) return;
+    if (!Allowed(rules::AdjustWindow)) return;
     StretchOn();
     if (isMinimized()) return;
     if (isMaximized()) {
@@ -553,7 +555,7 @@ void TWebForm::mnuAdjustWindowClick(bool keepPlace) {
     TSize size = WindowSizeFor(Sky95->width(), Sky95->height(), {extra.width(), extra.height()},
                                {screenArea.Width(), screenArea.Height()});
     ScrollToOrigin();
-    size.Width = ApplyMinimumWidth(size.Width, s.FitToWindow, menuFitTo->isEnabled(),
+    size.Width = ApplyMinimumWidth(size.Width, s.FitToWindow, Allowed(rules::FitTo),
                                    !menuBar()->isHidden(), MinimumWidth());
     if (s.FitToWindow) {
         ResizeFrameTo(size.Width, size.Height);
@@ -564,7 +566,7 @@ void TWebForm::mnuAdjustWindowClick(bool keepPlace) {
 
 void TWebForm::mnuFullScreenClick() {
     DocumentState& s = doc.state;
-    if (!actFullScreen->isEnabled()) return;
+    if (!Allowed(rules::FullScreen)) return;
     HandTool();
     StretchOn();
     Sky95->unsetCursor();
@@ -587,24 +589,20 @@ void TWebForm::mnuFullScreenClick() {
                               std::abs(g.top()) + g.height()};
         if (options.MaxFullScreen) {
             menuBar()->hide();
-            ToolBar->hide();
+            Toolbar1->hide();
+            PanelHistory->hide();
         }
         statusBar()->hide();
         setWindowState((windowState() & ~Qt::WindowMaximized) | Qt::WindowFullScreen);
-        menuFitTo->setEnabled(false);
-        actAdjustWindow->setEnabled(false);
-        actFullScreen->setText(QStringLiteral("Normal window"));
         fullScreen_ = true;
     } else {
         setWindowState(windowState() & ~(Qt::WindowFullScreen | Qt::WindowMaximized));
         if (options.MaxFullScreen) {
             menuBar()->setVisible(options.MenuBar);
-            ToolBar->setVisible(options.ToolBar);
+            Toolbar1->setVisible(options.ToolBar);
+            PanelHistory->setVisible(options.PathBox);
         }
         statusBar()->setVisible(options.StatusBar);
-        menuFitTo->setEnabled(true);
-        actAdjustWindow->setEnabled(true);
-        actFullScreen->setText(QStringLiteral("Full screen"));
         fullScreen_ = false;
     }
 
@@ -626,7 +624,7 @@ void TWebForm::mnuFullScreenClick() {
     }
     History.Select(selected);
     setAcceptDrops(true);
-    btnScreen->setChecked(fullScreen_);
+    RefreshCommandState();
     ScrollBox->viewport()->setUpdatesEnabled(true);
     Sky95->SuspendPainting(false);
     setEnabled(true);
@@ -747,7 +745,7 @@ bool TWebForm::ZoomInputEvent(QObject* watched, QEvent* e) {
     const qreal dpr = devicePixelRatioF();
 
     if (type == QEvent::MouseButtonPress) {
-        if (!menuFile_->isEnabled()) FormActivate();
+        if (!commands.ShortcutsEnabled()) FormActivate();
         if (!onImage) return false;
         StretchOn();
         const int step = LogicalAlignment(AnchorStep(s.ImageBitsPerPixel, f), dpr);

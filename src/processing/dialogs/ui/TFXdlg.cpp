@@ -1,6 +1,7 @@
 #include "processing/dialogs/ui/TFXdlg.h"
 
 #include "gui/Dialogs.h"
+#include "gui/Help.h"
 #include "codecs/model/Exceptions.h"
 #include "codecs/model/Palettes.h"
 #include "document/Document.h"
@@ -308,7 +309,7 @@ void TFXdlg::BtnCancelClick() {
 }
 
 void TFXdlg::btnHelpClick() {
-    ShowInformation(QStringLiteral("Help is not available yet."));
+    ShowHelpTopic(row_.helpContext);
 }
 
 void TFXdlg::btnResetClick() {

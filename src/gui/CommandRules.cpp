@@ -1,0 +1,154 @@
+#include "CommandRules.h"
+
+namespace lumara {
+
+namespace {
+
+CommandState Enabled(bool on) {
+    CommandState s;
+    s.enabled = on;
+    return s;
+}
+
+CommandState Checked(bool on, bool enabled = true) {
+    CommandState s;
+    s.enabled = enabled;
+    s.checked = on;
+    return s;
+}
+
+CommandState Visible(bool on) {
+    CommandState s;
+    s.visible = on;
+    return s;
+}
+
+bool FromBar(const CommandStateInput& in) {
+    return in.source == PopupSource::ToolBar || in.source == PopupSource::StatusBar;
+}
+
+bool ImageContextOf(const CommandStateInput& in) {
+    return !FromBar(in) && in.source != PopupSource::PathBox;
+}
+
+} // namespace
+
+namespace rules {
+
+CommandState AfterLoad(const CommandStateInput& in) { return Enabled(in.commandsEnabled); }
+
+CommandState FitToWindow(const CommandStateInput& in) {
+    return Checked(in.fitToWindow, in.commandsEnabled);
+}
+
+CommandState FullScreen(const CommandStateInput& in) {
+    CommandState s = Enabled(in.commandsEnabled);
+    if (in.fullScreen) s.text = "Normal window";
+    return s;
+}
+
+CommandState ScreenButton(const CommandStateInput& in) {
+    return Checked(in.fullScreen, in.commandsEnabled);
+}
+
+CommandState AdjustWindow(const CommandStateInput& in) {
+    return Enabled(in.commandsEnabled && !in.fullScreen);
+}
+
+CommandState FitTo(const CommandStateInput& in) {
+    return Enabled(in.commandsEnabled && !in.mediaMode && !in.fullScreen);
+}
+
+CommandState ZoomStep(const CommandStateInput& in) { return Enabled(!in.fitToWindow); }
+
+CommandState ZoomTo(const CommandStateInput& in) {
+    return Enabled(!in.fitToWindow && !in.mediaMode);
+}
+
+CommandState ImageMenus(const CommandStateInput& in) {
+    return Enabled(in.commandsEnabled && !in.mediaMode);
+}
+
+CommandState Negative(const CommandStateInput& in) {
+    return Enabled(in.imageBitsPerPixel > 7 || in.imageBitsPerPixel == 1);
+}
+
+CommandState Undo(const CommandStateInput& in) { return Enabled(in.canUndo); }
+
+CommandState Reload(const CommandStateInput& in) { return Enabled(in.fileLoaded); }
+
+CommandState Pages(const CommandStateInput& in) {
+    CommandState s = Visible(in.pages);
+    s.enabled = in.pages;
+    return s;
+}
+
+CommandState PageButton(const CommandStateInput& in) { return Enabled(in.pages); }
+
+CommandState HandTool(const CommandStateInput& in) { return Checked(in.handTool); }
+
+CommandState MenuBarShown(const CommandStateInput& in) { return Checked(in.menuBar); }
+CommandState ToolBarShown(const CommandStateInput& in) { return Checked(in.toolBar); }
+CommandState StatusBarShown(const CommandStateInput& in) { return Checked(in.statusBar); }
+CommandState PathBoxShown(const CommandStateInput& in) { return Checked(in.pathBox); }
+
+CommandState ButtonTextShown(const CommandStateInput& in) {
+    return Checked(in.buttonText, in.toolBar);
+}
+
+CommandState Standard(const CommandStateInput& in) { return Checked(in.viewMode == 0); }
+CommandState Compact(const CommandStateInput& in) { return Checked(in.viewMode == 1); }
+CommandState Minimal(const CommandStateInput& in) { return Checked(in.viewMode == 2); }
+
+CommandState LayoutToggles(const CommandStateInput& in) {
+    return Visible(FromBar(in) || (in.fullScreen && !in.maxFullScreen));
+}
+
+CommandState LayoutSeparator(const CommandStateInput& in) {
+    // Between the image commands and the toggles: only when both are shown.
+    return Visible(!FromBar(in) && in.fullScreen && !in.maxFullScreen);
+}
+
+CommandState ImageContext(const CommandStateInput& in) { return Visible(ImageContextOf(in)); }
+
+CommandState PopupPages(const CommandStateInput& in) {
+    return Visible(in.pages && ImageContextOf(in) && in.listEntries > 0);
+}
+
+} // namespace rules
+
+std::span<const NamedRule> CommandRules() {
+    using namespace rules;
+    static const NamedRule kRules[] = {
+        {"AfterLoad", AfterLoad},
+        {"FitToWindow", FitToWindow},
+        {"FullScreen", FullScreen},
+        {"ScreenButton", ScreenButton},
+        {"AdjustWindow", AdjustWindow},
+        {"FitTo", FitTo},
+        {"ZoomStep", ZoomStep},
+        {"ZoomTo", ZoomTo},
+        {"ImageMenus", ImageMenus},
+        {"Negative", Negative},
+        {"Undo", Undo},
+        {"Reload", Reload},
+        {"Pages", Pages},
+        {"PageButton", PageButton},
+        {"HandTool", HandTool},
+        {"MenuBarShown", MenuBarShown},
+        {"ToolBarShown", ToolBarShown},
+        {"StatusBarShown", StatusBarShown},
+        {"PathBoxShown", PathBoxShown},
+        {"ButtonTextShown", ButtonTextShown},
+        {"Standard", Standard},
+        {"Compact", Compact},
+        {"Minimal", Minimal},
+        {"LayoutToggles", LayoutToggles},
+        {"LayoutSeparator", LayoutSeparator},
+        {"ImageContext", ImageContext},
+        {"PopupPages", PopupPages},
+    };
+    return kRules;
+}
+
+} // namespace lumara

@@ -1,0 +1,88 @@
+#pragma once
+// When a command is enabled, checked or visible: one rule per kind of
+// command, each a plain function of the document and window state, so the
+// whole table of command x state can be checked without a window.
+
+#include <span>
+
+namespace lumara {
+
+// Where the pop-up menu was opened.
+enum class PopupSource { Image, ToolBar, StatusBar, PathBox, MediaPlayer };
+
+// The state the rules read; the window fills it in before every refresh.
+struct CommandStateInput {
+    bool commandsEnabled = false; // the first image (or the blank one) has been shown
+    bool mediaMode = false;
+    bool mediaPlaying = false;
+    bool fitToWindow = false;
+    bool fullScreen = false;
+    bool maxFullScreen = false;
+    bool handTool = true;
+    int imageBitsPerPixel = 24;
+    bool clipboardHasBitmap = false;
+    int listEntries = 0; // entries of the browsing list
+    PopupSource source = PopupSource::Image;
+    bool canUndo = false;
+    bool fileLoaded = false; // a file (not "Untitled") that Reload can read again
+    bool pages = false;      // a multi-page file with its pages open
+    // Layout flags.
+    bool menuBar = true;
+    bool toolBar = true;
+    bool statusBar = true;
+    bool buttonText = true;
+    bool pathBox = true;
+    int viewMode = -1; // 0 Standard, 1 Compact, 2 Minimal, -1 none chosen
+};
+
+struct CommandState {
+    bool enabled = true;
+    bool visible = true;
+    bool checked = false;
+    const char* text = nullptr; // a caption that replaces the command's own
+};
+
+using CommandRule = CommandState (*)(const CommandStateInput&);
+
+// The rules. A command without a rule is always enabled and visible.
+namespace rules {
+CommandState AfterLoad(const CommandStateInput& in);    // Fit button, Full screen ...
+CommandState FitToWindow(const CommandStateInput& in);  // checked in fit mode
+CommandState FullScreen(const CommandStateInput& in);   // "Normal window" in full screen
+CommandState ScreenButton(const CommandStateInput& in); // down in full screen
+CommandState AdjustWindow(const CommandStateInput& in); // not in full screen
+CommandState FitTo(const CommandStateInput& in);        // Fit to 1:n, not in full screen
+CommandState ZoomStep(const CommandStateInput& in);     // Zoom + and -, not in fit mode
+CommandState ZoomTo(const CommandStateInput& in);       // not in fit or media mode
+CommandState ImageMenus(const CommandStateInput& in);   // Colors and Image menus
+CommandState Negative(const CommandStateInput& in);     // 1 bit or more than 7
+CommandState Undo(const CommandStateInput& in);
+CommandState Reload(const CommandStateInput& in);
+CommandState Pages(const CommandStateInput& in);      // the Page menus: shown with pages
+CommandState PageButton(const CommandStateInput& in); // enabled with pages
+CommandState HandTool(const CommandStateInput& in);
+CommandState MenuBarShown(const CommandStateInput& in);
+CommandState ToolBarShown(const CommandStateInput& in);
+CommandState StatusBarShown(const CommandStateInput& in);
+CommandState PathBoxShown(const CommandStateInput& in);
+CommandState ButtonTextShown(const CommandStateInput& in); // only with the tool bar
+CommandState Standard(const CommandStateInput& in);
+CommandState Compact(const CommandStateInput& in);
+CommandState Minimal(const CommandStateInput& in);
+// Visibility in the pop-up menu.
+CommandState LayoutToggles(const CommandStateInput& in);  // from a bar, or in full screen
+CommandState LayoutSeparator(const CommandStateInput& in);
+CommandState ImageContext(const CommandStateInput& in);   // not from a bar or the path box
+CommandState PopupPages(const CommandStateInput& in);
+} // namespace rules
+
+struct NamedRule {
+    const char* name;
+    CommandRule rule;
+};
+
+// Every rule with its name: the registry accepts only these, and the rules'
+// test walks them.
+std::span<const NamedRule> CommandRules();
+
+} // namespace lumara
