@@ -365,7 +365,28 @@ QString TWebForm::CaptionText() const
     return program + QStringLiteral(" - ") + QString::fromStdString(doc.FileName());
 }
 
-void TWebForm::RefreshCaption() { setWindowTitle(CaptionText()); }
+void TWebForm::RefreshCaption()
+{
+    setWindowTitle(CaptionText());
+    UpdatePathBox();
+}
+
+void TWebForm::UpdatePathBox()
+{
+    if (!HistoryBox) return;
+    QStringList items;
+    for (const std::string& item : History.Items()) items << QString::fromStdString(item);
+    if (HistoryBox->count() != items.size() ||
+        [&] {
+            for (int i = 0; i < items.size(); ++i)
+                if (HistoryBox->itemText(i) != items[i]) return true;
+            return false;
+        }()) {
+        HistoryBox->clear();
+        HistoryBox->addItems(items);
+    }
+    HistoryBox->setEditText(QString::fromStdString(doc.state.CurrentFile));
+}
 
 void TWebForm::ApplicationException(const QString& text)
 {

@@ -65,6 +65,7 @@ public:
     void Repaint();
     void ImageChanged() override;
     void RefreshCaption();
+    void UpdatePathBox(); // the browsing list and the current file in the path box
     void StatusReady();
     void Busy(const QString& description);
 
