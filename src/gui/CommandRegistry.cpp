@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QToolBar>
 #include <QWidget>
 
@@ -18,6 +19,22 @@ bool KnownRule(CommandRule rule) {
     for (const NamedRule& r : CommandRules())
         if (r.rule == rule) return true;
     return false;
+}
+
+// A tool button's picture: its symbol in the UI font, so the bar still says
+// what each button does with the captions off.
+QIcon SymbolIcon(const QString& symbol, const QWidget& window) {
+    const qreal dpr = window.devicePixelRatioF();
+    QPixmap pixmap(QSize(24, 24) * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    QFont f = window.font();
+    f.setPixelSize(18);
+    p.setFont(f);
+    p.setPen(window.palette().color(QPalette::ButtonText));
+    p.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, symbol);
+    return QIcon(pixmap);
 }
 
 QString MenuOf(const QString& path) { return path.section(QLatin1Char('/'), -1); }
@@ -81,6 +98,7 @@ QAction* CommandRegistry::MakeAction(const Command& row, QWidget& owner) {
     }
     action->setCheckable(row.checkable);
     if (!row.buttonText.isEmpty()) action->setIconText(row.buttonText);
+    if (!row.glyph.isEmpty()) action->setIcon(SymbolIcon(row.glyph, owner));
     if (!row.toolTip.isEmpty()) action->setToolTip(row.toolTip);
     const std::function<void()> run = row.run;
     QObject::connect(action, &QAction::triggered, &owner, [this, run] {

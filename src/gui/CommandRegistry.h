@@ -43,6 +43,7 @@ struct Command {
     QString toolBar;    // the tool bar's object name, "" for none
     int buttonPlace = 0; // buttons and dividers appear in ascending place
     QString buttonText;  // the caption under its tool button
+    QString glyph;       // the button's picture: a symbol drawn in the UI font
     QString toolTip;
     int helpContext = 0;
     bool checkable = false;

@@ -224,6 +224,9 @@ private:
     void SetUpImageArea();
     // What a rule says of the state now (handlers check it as their items do).
     bool Allowed(CommandRule rule) const { return rule(CommandStateNow()).enabled; }
+    // Fit to 1:n is possible (not in full screen or media mode), also while
+    // the first image is still being shown.
+    bool FitToAllowed() const { return !fullScreen_ && !doc.state.MediaMode; }
     bool ZoomInputEvent(QObject* watched, QEvent* event);
     void ApplyDisplayedSize();
     void SetScrollPositions(int horizontal, int vertical);

@@ -18,28 +18,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPainter>
 #include <QStatusBar>
 #include <QToolBar>
 
 namespace lumara {
 
 namespace {
-
-// The tool buttons' pictures: the button's symbol drawn in the UI font, so
-// the bar still says what each button does with its captions off.
-QIcon SymbolIcon(const QString& symbol, const QFont& font) {
-    QPixmap pixmap(24, 24);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    QFont f = font;
-    f.setPixelSize(16);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(QApplication::palette().color(QPalette::ButtonText));
-    p.drawText(pixmap.rect(), Qt::AlignCenter, symbol);
-    return QIcon(pixmap);
-}
 
 // The path-box panel: ToolBar2 at the left, the path box filling the rest.
 class PathBoxPanel : public QWidget {

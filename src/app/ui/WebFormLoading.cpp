@@ -404,6 +404,7 @@ std::vector<Command> TWebForm::FileCommandRows()
     pageButton.toolBar = QStringLiteral("Toolbar1");
     pageButton.buttonPlace = 130;
     pageButton.buttonText = QStringLiteral("Page");
+    pageButton.glyph = QStringLiteral("\u00bb");
     rows.push_back(pageButton);
     return rows;
 }

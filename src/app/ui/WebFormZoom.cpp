@@ -96,10 +96,12 @@ std::vector<Command> TWebForm::ZoomCommandRows() {
         c.helpContext = 200;
         return c;
     };
-    const auto button = [](Command c, int place, const char* caption, const char* tip = "") {
+    const auto button = [](Command c, int place, const char* caption, const char* glyph,
+                           const char* tip = "") {
         c.toolBar = QStringLiteral("Toolbar1");
         c.buttonPlace = place;
         c.buttonText = QString::fromUtf8(caption);
+        c.glyph = QString::fromUtf8(glyph);
         c.toolTip = QString::fromUtf8(tip);
         return c;
     };
@@ -117,7 +119,7 @@ std::vector<Command> TWebForm::ZoomCommandRows() {
                           [this] { mnuFitToWindowClick(); }, rules::FitToWindow);
     fit.shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_F)};
     fit.checkable = true;
-    rows.push_back(popup(button(fit, 60, "Fit", "Fit to window"), 41));
+    rows.push_back(popup(button(fit, 60, "Fit", "\u25a3", "Fit to window"), 41));
     Command fitTo;
     fitTo.id = QStringLiteral("mnuFitTo");
     fitTo.text = QStringLiteral("Fit &to");
@@ -138,7 +140,7 @@ std::vector<Command> TWebForm::ZoomCommandRows() {
                              [this] { mnuAdjustWindowClick(shiftHeld()); }, rules::AdjustWindow);
     adjust.shortcuts = {QKeySequence(Qt::ALT | Qt::Key_A)};
     adjust.switchableShortcuts = true;
-    rows.push_back(button(adjust, 50, "Adjust", "Adjust window"));
+    rows.push_back(button(adjust, 50, "Adjust", "\u2194", "Adjust window"));
     Command adjustKeepingPlace =
         command("mnuAdjustWindowHere", "", "", [this] { mnuAdjustWindowClick(true); },
                 rules::AdjustWindow);
@@ -152,7 +154,7 @@ std::vector<Command> TWebForm::ZoomCommandRows() {
     Command screen =
         command("btnScreen", "Screen", "", [this] { mnuFullScreenClick(); }, rules::ScreenButton);
     screen.checkable = true;
-    rows.push_back(button(screen, 40, "Screen", "Full screen"));
+    rows.push_back(button(screen, 40, "Screen", "\u25a0", "Full screen"));
     Command separator;
     separator.id = QStringLiteral("sepZoomCommands");
     separator.kind = CommandKind::Separator;
@@ -162,10 +164,10 @@ std::vector<Command> TWebForm::ZoomCommandRows() {
     rows.push_back(separator);
     rows.push_back(button(command("btnZoomOut", "Zoom \u2212", "", [this] { mnuZoomOutClick(); },
                                   rules::ZoomStep),
-                          70, "Zoom \u2212"));
+                          70, "Zoom \u2212", "\u2212"));
     rows.push_back(button(
         command("btnZoomIn", "Zoom +", "", [this] { mnuZoomInClick(); }, rules::ZoomStep), 80,
-        "Zoom +"));
+        "Zoom +", "+"));
     Command divider;
     divider.id = QStringLiteral("sepToolbarScroll");
     divider.kind = CommandKind::Separator;
@@ -175,7 +177,7 @@ std::vector<Command> TWebForm::ZoomCommandRows() {
     Command hand = command("mnuHandTool", "&Hand tool", "mnuImage", [this] { mnuHandToolClick(); },
                            rules::HandTool);
     hand.checkable = true;
-    rows.push_back(button(hand, 100, "Scroll", "Hand tool"));
+    rows.push_back(button(hand, 100, "Scroll", "\u2725", "Hand tool"));
     return rows;
 }
 
@@ -415,7 +417,7 @@ void TWebForm::SizeWindowToImage() {
                       {extra.width(), extra.height()}, {screenArea.Width(), screenArea.Height()});
     Sky95->SetDisplaySize(s.ImageWidth, s.ImageHeight);
     Sky95->move(0, 0);
-    size.Width = ApplyMinimumWidth(size.Width, s.FitToWindow, Allowed(rules::FitTo),
+    size.Width = ApplyMinimumWidth(size.Width, s.FitToWindow, FitToAllowed(),
                                    !menuBar()->isHidden(), MinimumWidth());
     ApplyWindowSizing(size.Width, size.Height, options.AutoSize, options.AutoCenter);
     RefitSuppressed = false;
@@ -555,7 +557,7 @@ void TWebForm::mnuAdjustWindowClick(bool keepPlace) {
     TSize size = WindowSizeFor(Sky95->width(), Sky95->height(), {extra.width(), extra.height()},
                                {screenArea.Width(), screenArea.Height()});
     ScrollToOrigin();
-    size.Width = ApplyMinimumWidth(size.Width, s.FitToWindow, Allowed(rules::FitTo),
+    size.Width = ApplyMinimumWidth(size.Width, s.FitToWindow, FitToAllowed(),
                                    !menuBar()->isHidden(), MinimumWidth());
     if (s.FitToWindow) {
         ResizeFrameTo(size.Width, size.Height);
