@@ -1,6 +1,5 @@
 #include "Dialogs.h"
 
-#include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -13,7 +12,8 @@ namespace {
 ModalDialogs* gInstalled = nullptr;
 QPointer<QWidget> gParent;
 
-QString title() { return QApplication::applicationDisplayName().isEmpty() ? QStringLiteral("Lumara") : QApplication::applicationDisplayName(); }
+// The message boxes carry the program's name, whatever the toolkit was told.
+QString title() { return QStringLiteral("Lumara"); }
 } // namespace
 
 ModalDialogs& Dialogs()
