@@ -61,7 +61,7 @@ private slots:
     void versionOption();
     void captionsAreTheProgramsOwn();
 
-private:
+  private:
     QTemporaryDir runtime_;
 };
 
@@ -363,8 +363,7 @@ void SpineTest::versionOption()
     QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("Lumara 5.7\n"));
 }
 
-void SpineTest::captionsAreTheProgramsOwn()
-{
+void SpineTest::captionsAreTheProgramsOwn() {
     // On X11 the toolkit appends the application display name, when one was
     // set, to every window title. The application must leave it unset: then
     // it follows the application name, whatever that is.

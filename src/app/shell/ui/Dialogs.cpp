@@ -13,7 +13,9 @@ ModalDialogs* gInstalled = nullptr;
 QPointer<QWidget> gParent;
 
 // The message boxes carry the program's name, whatever the toolkit was told.
-QString title() { return QStringLiteral("Lumara"); }
+QString title() {
+    return QStringLiteral("Lumara");
+}
 } // namespace
 
 ModalDialogs& Dialogs()
