@@ -1,6 +1,5 @@
 #include "Dialogs.h"
 
-#include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
@@ -20,7 +19,10 @@ HistogramWindowOpener& HistogramOpener()
     return opener;
 }
 
-QString title() { return QApplication::applicationDisplayName().isEmpty() ? QStringLiteral("Lumara") : QApplication::applicationDisplayName(); }
+// The message boxes carry the program's name, whatever the toolkit was told.
+QString title() {
+    return QStringLiteral("Lumara");
+}
 } // namespace
 
 ModalDialogs& Dialogs()

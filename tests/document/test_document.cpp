@@ -124,8 +124,9 @@ TEST(Document, EnsureTwentyFourOnDeviceDependentKeepsPixels)
     EXPECT_EQ(d.surface.handleType, HandleType::DIB);
     EXPECT_EQ(d.surface.Depth(), 24);
     EXPECT_EQ(d.state.ImageBitsPerPixel, 24);
-    EXPECT_EQ(d.surface.PixelColor(1, 1), d.surface.PixelColor(1, 1));
+    EXPECT_EQ(d.surface.PixelColor(1, 1), 0xFF5555u);
     EXPECT_EQ(d.surface.PixelColor(1, 1), Bitmap(1, 1, 8).palette[9]);
+    EXPECT_EQ(d.surface.PixelColor(0, 1), 0x000000u); // entry 0 of the others
 }
 
 TEST(Document, MakeDeviceDependentOnTrueColourScreen)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+
 using namespace lumara;
 
 namespace {
@@ -113,6 +115,20 @@ TEST(ApplyOptions, BackColourGoesToTheWindow) {
     apply(boxes, options, target);
     EXPECT_EQ(options.BackColor, 0x00FF8040u);
     EXPECT_TRUE(target.called("back color #ff8040"));
+}
+
+TEST(ApplyOptions, SystemBackColourGoesToTheWindowInTheSchemesColour) {
+    // The button face of the desktop scheme, kept as stored; the window is
+    // given the scheme's colour, as at start-up, not black.
+    TOptions options;
+    TOptions boxes = options;
+    boxes.BackColor = 0x8000000F;
+    RecordingTarget target;
+    apply(boxes, options, target);
+    EXPECT_EQ(options.BackColor, 0x8000000Fu);
+    const QColor face = QGuiApplication::palette().color(QPalette::Button);
+    ASSERT_NE(face, QColor(0, 0, 0)); // else the case could not tell them apart
+    EXPECT_TRUE(target.called("back color " + face.name().toStdString()));
 }
 
 TEST(ApplyOptions, VolumeIsAtLeastOneAndReachesAnExistingPlayer) {

@@ -1,10 +1,12 @@
 #include "app/settings/SettingsLifecycle.h"
 
+#include "OptionFields.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 using namespace lumara;
+using namespace lumara::test;
 
 namespace {
 
@@ -185,6 +187,51 @@ TEST(SettingsLifecycle, RecordRoundTripsByteForByteThroughARun) {
     EXPECT_EQ(after.ReadString(kOpenDirValue).value_or(""), "/home/u/Bilder");
     EXPECT_EQ(after.ReadBinary(kJpegWizardValue).value_or(std::vector<uint8_t>()),
               std::vector<uint8_t>(16, 9));
+}
+
+TEST(SettingsLifecycle, EveryOptionChangedInARunReachesTheStoreAndTheNextRun) {
+    // The run above writes back what it read, so an option that the close
+    // forgets passes there; here every option leaves the run changed.
+    TempFolder dir;
+    const std::string path = dir / "LUMARA.conf";
+    const ViewSettingsBytes first = distinctRecord(0x9C, 0x40, true);
+    // In range, so that the repairs at the start of the next run keep them.
+    ViewSettings wanted = ViewSettings::FromBytes(distinctRecord(0x21, 0x80));
+    wanted.FaxQuality = 2;
+    wanted.JpegPalette = 1;
+    wanted.EffectsSpeed = 3;
+    wanted.SvgaPalette = 2;
+    wanted.SlideshowDelay = 4300;
+    wanted.Volume = 777;
+    wanted.TextPosition = 1;
+    wanted.PhotoCdStep = 5;
+    const ViewSettingsBytes second = wanted.ToBytes();
+    TOptions changed;
+    OptionsFromViewSettings(wanted, changed);
+    storeRecord(path, first);
+
+    runOnce(path, 24, [&](TOptions& o) {
+        o = changed;
+        o.CommonControlsLevel = 3;
+    });
+    const std::vector<uint8_t> stored = storedRecord(path);
+    ASSERT_EQ(stored.size(), kViewSettingsSize);
+    ViewSettingsBytes bytes{};
+    std::copy(stored.begin(), stored.end(), bytes.begin());
+    for (const OptionField& f : kOptionFields) {
+        SCOPED_TRACE(f.name);
+        ASSERT_NE(valueIn(first, f), valueIn(second, f));
+        EXPECT_EQ(valueIn(bytes, f), valueIn(second, f));
+    }
+    EXPECT_EQ(int32At(bytes, kCommonControlsOffset), 3);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (!isFieldByte(i)) EXPECT_EQ(bytes[i], first[i]) << "padding byte " << i;
+
+    const ProgramRun next = runOnce(path, 24);
+    for (const OptionField& f : kOptionFields) {
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(f.get(next.options), valueIn(second, f));
+    }
 }
 
 TEST(SettingsLifecycle, WrongLengthRecordIsAbsentAndRewrittenWhole) {

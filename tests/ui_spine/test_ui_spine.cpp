@@ -14,9 +14,12 @@
 #include <QKeyEvent>
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <stdexcept>
 
@@ -57,8 +60,9 @@ private slots:
     void undoRestoresTheBackup();
     void cancelRequests();
     void versionOption();
+    void captionsAreTheProgramsOwn();
 
-private:
+  private:
     QTemporaryDir runtime_;
 };
 
@@ -358,6 +362,35 @@ void SpineTest::versionOption()
     QVERIFY(p.waitForFinished(10000));
     QCOMPARE(p.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("Lumara 5.7\n"));
+}
+
+void SpineTest::captionsAreTheProgramsOwn() {
+    // On X11 the toolkit appends the application display name, when one was
+    // set, to every window title. The application must leave it unset: then
+    // it follows the application name, whatever that is.
+    QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Lumara"));
+    QCoreApplication::setApplicationName(QStringLiteral("caption probe"));
+    const QString displayName = QGuiApplication::applicationDisplayName();
+    QCoreApplication::setApplicationName(QStringLiteral("Lumara"));
+    QCOMPARE(displayName, QStringLiteral("caption probe"));
+
+    // The shown windows carry exactly their own captions.
+    Document doc;
+    TWebForm form(doc, StartupInfo{});
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.windowHandle()->title(), QStringLiteral("Lumara 5.7"));
+
+    QString boxTitle;
+    QTimer::singleShot(0, [&boxTitle] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        boxTitle = box->windowHandle() ? box->windowHandle()->title() : box->windowTitle();
+        box->accept();
+    });
+    QtDialogs real;
+    real.Message(QStringLiteral("caption"), BoxKind::Information, BoxButtons::OK);
+    QCOMPARE(boxTitle, QStringLiteral("Lumara"));
 }
 
 int main(int argc, char** argv)

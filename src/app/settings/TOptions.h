@@ -9,6 +9,7 @@
 #include "ViewSettings.h"
 
 #include <QColor>
+#include <QPalette>
 
 #include <string>
 
@@ -30,7 +31,7 @@ struct TOptions {
     bool AutoSize = true;
     bool AutoCenter = true;
     bool MaxFullScreen = true;
-    uint32_t BackColor = 0; // 0x00RRGGBB, like every colour value of the program
+    uint32_t BackColor = 0; // 0x00RRGGBB, or a system colour (see BackColorToQColor)
     bool MultipleViewers = true;
 
     // Graphics.
@@ -78,8 +79,14 @@ void OptionsFromViewSettings(const ViewSettings& record, TOptions& options);
 // Every field of options into the record; padding and reserved bytes stay.
 void OptionsToViewSettings(const TOptions& options, ViewSettings& record);
 
-// The background colour (0x00RRGGBB) as Qt has it. A value whose top byte is
-// set is not a plain colour and shows as black.
+// The background colour as it is painted: the one conversion of the stored
+// setting, for the window at start-up as after Options > Apply. A plain
+// colour is 0x00RRGGBB (any other top byte below 0x80 is ignored). A value
+// with the top bit set is a system colour, kept as the record has it: its
+// lowest byte is the index of a colour of the desktop scheme (5 the window
+// background, 15 the button face, ...), taken from the palette given or the
+// application's; an index without a colour gives black.
+QColor BackColorToQColor(uint32_t backColor, const QPalette& palette);
 QColor BackColorToQColor(uint32_t backColor);
 uint32_t QColorToBackColor(const QColor& color);
 

@@ -6,8 +6,10 @@ namespace lumara {
 
 LumaraApplication::LumaraApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
+    // No display name of its own: on X11 the toolkit appends a set display
+    // name to every window title (" — Lumara"), and the program's captions
+    // are its own. Unset, the display name is the application name.
     setApplicationName(QStringLiteral("Lumara"));
-    setApplicationDisplayName(QStringLiteral("Lumara"));
     setOrganizationName(QStringLiteral("Korvane"));
     setApplicationVersion(QStringLiteral("5.7"));
 }

@@ -43,7 +43,6 @@ const QString kDisplayChanged =
     QStringLiteral("Display has changed.\nLumara 5.7 should be closed and restarted.");
 const QString kDiscardQuestion = QStringLiteral("You have unsaved changes.\nDiscard modified image?");
 
-QColor toQColor(uint32_t c) { return QColor(int((c >> 16) & 255), int((c >> 8) & 255), int(c & 255)); }
 
 } // namespace
 
@@ -95,7 +94,7 @@ TWebForm::TWebForm(Document& document, const StartupInfo& startup,
     DeferredOpen = startup.deferredOpen;
 
     // 6. Background colour to the scroll box and the window.
-    SetBackColor(toQColor(options.BackColor));
+    SetBackColor(BackColorToQColor(options.BackColor));
 
     // 7, 9. The bars as the options say.
     menuBar()->setVisible(options.MenuBar);
@@ -296,7 +295,7 @@ void TWebForm::Timer2Timer()
 
 void TWebForm::BlankImage(bool rename)
 {
-    doc.MakeBlank(options.BackColor, rename);
+    doc.MakeBlank(BackColorRgb(), rename);
     ImageChanged();
     RefreshCaption();
     doc.state.ImageModified = false;

@@ -151,6 +151,8 @@ public:
     void SetFastPaint(bool on) override;
     void ReopenCurrentFile(ReopenReason reason) override;
     void SetBackColor(const QColor& color) override;
+    // The background as the pictures take it (0x00RRGGBB, a system colour resolved).
+    uint32_t BackColorRgb() const { return QColorToBackColor(BackColorToQColor(options.BackColor)); }
     QLabel* StatusPanel[4] = {};
 
     // Image operations: the frame every Image and Colors command runs

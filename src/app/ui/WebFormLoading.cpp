@@ -78,7 +78,7 @@ LoadSettings TWebForm::CurrentLoadSettings() const
     s.AutoReduce = options.AutoReduce;
     s.FastRefresh = options.FastRefresh;
     s.JpegPalette = options.JpegPalette;
-    s.BackColor = options.BackColor;
+    s.BackColor = BackColorRgb();
     s.VisibleWidth = ScrollBox->viewport()->width();
     s.VisibleHeight = ScrollBox->viewport()->height();
     s.BeforeFirstActivation = StartupStage == 0;
@@ -233,7 +233,7 @@ void TWebForm::ImportMetafile()
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     Bitmap picture;
     try {
-        picture = RenderMetafile(s.CurrentFile, options.BackColor);
+        picture = RenderMetafile(s.CurrentFile, BackColorRgb());
     } catch (const std::exception& e) {
         QGuiApplication::restoreOverrideCursor();
         ShowError(QString::fromStdString(s.CurrentFile) + QStringLiteral(": ") +
