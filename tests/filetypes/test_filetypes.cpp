@@ -66,6 +66,9 @@ const std::set<std::string> kNotOffered = {
     ".EMF", // always refused by the metafile importer
 };
 
+// Rows the loader recognises but cannot read yet: it says so.
+const std::set<std::string> kNotYetRead = {"VUR", "PCD", "PSD"};
+
 } // namespace
 
 TEST(FileTypeTable, NamesAndExtensionsAreUniqueAndFindTheirRow) {
@@ -326,6 +329,9 @@ TEST_F(LoaderAgreesWithTable, FilesThatAreNotWhatTheySayAreClassifiedByTheirRow)
                 TLoader loader(doc);
                 EXPECT_EQ(probe(doc, loader, file), onJunk.at(t.reader));
                 EXPECT_EQ(doc.state.CurrentExt, ext);
+                // The row's reader looked at the file, unless it is still to come.
+                const bool notYet = loader.LastError().find("yet") != std::string::npos;
+                EXPECT_EQ(notYet, kNotYetRead.count(t.name) != 0) << loader.LastError();
                 // A known type keeps the file in hand; only an unknown one falls back.
                 EXPECT_EQ(doc.state.CurrentFile, file);
                 doc.CloseLibraryImage();

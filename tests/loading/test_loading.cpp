@@ -373,7 +373,9 @@ TEST_F(LoadingTest, FitModeDecodesLargeJpegsAtReducedScale)
         EXPECT_EQ(doc.state.ReducedDecode, c.factor != 1);
         EXPECT_EQ(doc.state.ImageWidth, 800 / c.factor);
         EXPECT_EQ(doc.state.FullWidth, 800);
-        if (c.factor == 2) EXPECT_EQ(doc.ImageDescription(), "800x600(24) [1:2] dib");
+        if (c.factor == 2) {
+            EXPECT_EQ(doc.ImageDescription(), "800x600(24) [1:2] dib");
+        }
     }
 }
 
