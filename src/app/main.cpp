@@ -9,6 +9,7 @@
 #include "codecs/imglib/ImgLib.h"
 #include "codecs/model/Version.h"
 #include "document/Document.h"
+#include "document/FileTypes.h"
 #include "document/Loader.h"
 
 #include <QDir>
@@ -66,7 +67,7 @@ int main(int argc, char** argv)
     // activation.
     auto loader = std::make_unique<TLoader>(doc);
     if (!startup.commandLine.empty) {
-        if (doc.state.CurrentExt.find(".JP") != std::string::npos) {
+        if (ReadsAs(doc.state.CurrentExt, FileReader::Jpeg)) {
             LoadSettings settings;
             settings.BeforeFirstActivation = true;
             bool defer = false;

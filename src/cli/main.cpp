@@ -4,6 +4,7 @@
 #include "codecs/model/Stream.h"
 #include "codecs/model/Version.h"
 #include "document/Document.h"
+#include "document/FileTypes.h"
 #include "document/ImageWriter.h"
 #include "document/Loader.h"
 
@@ -24,25 +25,47 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* kUsage =
-    "Usage: lumara-cli COMMAND [ARGS...]\n"
-    "\n"
-    "Commands:\n"
-    "  info FILE...                     size, depth, pages and type of each file\n"
-    "  convert IN OUT [--type N] [--quality Q] [--progressive]\n"
-    "                                   read IN and write OUT (type from OUT's extension,\n"
-    "                                   or N: 1 bmp, 2 pcx, 3 png, 4 gray jpg, 5 jpg, 6 tga,\n"
-    "                                   7 tif, 8 deflate tif, 9 adobe deflate tif,\n"
-    "                                   10 fax3 tif, 11 fax4 tif, 12 packbits tif)\n"
-    "  apply IN OUT LINE...             perform batch lines (e.g. GAMMA=120,110,100) on IN,\n"
-    "                                   then write OUT as convert does\n"
-    "  run SCRIPT.bip IN... -o DIR [--to TYPE] [-j N]\n"
-    "                                   perform the script on each input and write the\n"
-    "                                   results into DIR (TYPE: a number or an extension)\n"
-    "\n"
-    "Options:\n"
-    "  --help       show this help and exit\n"
-    "  --version    show the version and exit\n";
+// "or N: 1 bmp, 2 pcx, ...)" from the Save As types, wrapped under the
+// command descriptions.
+std::string saveTypeList() {
+    const std::string indent(35, ' ');
+    std::string text = indent + "or N:";
+    size_t lineStart = 0;
+    const auto entries = SaveAsEntries();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::string item = std::to_string(entries[i]->index) + " " + entries[i]->cliName +
+                                 (i + 1 < entries.size() ? "," : ")");
+        if (text.size() - lineStart + 1 + item.size() > 88) {
+            text += "\n";
+            lineStart = text.size();
+            text += indent.substr(1);
+        }
+        text += " " + item;
+    }
+    return text + "\n";
+}
+
+const char* kUsage = [] {
+    static const std::string text =
+        "Usage: lumara-cli COMMAND [ARGS...]\n"
+        "\n"
+        "Commands:\n"
+        "  info FILE...                     size, depth, pages and type of each file\n"
+        "  convert IN OUT [--type N] [--quality Q] [--progressive]\n"
+        "                                   read IN and write OUT (type from OUT's extension,\n" +
+        saveTypeList() +
+        "  apply IN OUT LINE...             perform batch lines (e.g. GAMMA=120,110,100) on IN,\n"
+        "                                   then write OUT as convert does\n"
+        "  run SCRIPT.bip IN... -o DIR [--to TYPE] [-j N]\n"
+        "                                   perform the script on each input and write the\n"
+        "                                   results into DIR (TYPE: a number, a name from\n"
+        "                                   the list above, an extension or a type name)\n"
+        "\n"
+        "Options:\n"
+        "  --help       show this help and exit\n"
+        "  --version    show the version and exit\n";
+    return text.c_str();
+}();
 
 std::mutex gOutput;
 
@@ -73,16 +96,8 @@ std::string loadInto(Document& doc, TLoader& loader, const std::string& path) {
 }
 
 const char* typeName(const std::string& ext) {
-    static const struct {
-        const char* ext;
-        const char* name;
-    } kNames[] = {{".BMP", "BMP"},  {".DIB", "BMP"},   {".PCX", "PCX"},  {".DCX", "DCX"},
-                  {".PNG", "PNG"},  {".TGA", "TGA"},   {".TIF", "TIFF"}, {".TIFF", "TIFF"},
-                  {".GIF", "GIF"},  {".WEBP", "WebP"}, {".JPG", "JPEG"}, {".JPEG", "JPEG"},
-                  {".JPE", "JPEG"}, {".PSD", "PSD"},   {".PCD", "PCD"}};
-    for (const auto& n : kNames)
-        if (ext == n.ext) return n.name;
-    return "unknown";
+    const FileType* type = FindFileType(ext);
+    return type ? type->name.c_str() : "unknown";
 }
 
 int cmdInfo(const std::vector<std::string>& files) {
@@ -136,7 +151,7 @@ std::string parseWriteOptions(std::vector<std::string>& args, WriteArgs& w) {
             return {};
         };
         if (a == "--type") {
-            if (auto e = number(1, 12, w.type); !e.empty()) return e;
+            if (auto e = number(1, int(SaveAsEntries().size()), w.type); !e.empty()) return e;
         } else if (a == "--quality") {
             if (auto e = number(1, 100, w.save.CompressQuality); !e.empty()) return e;
         } else if (a == "--progressive") {
@@ -293,8 +308,7 @@ int cmdRun(std::vector<std::string> args) {
     }
     int type = 0;
     if (!to.empty()) {
-        type = std::atoi(to.c_str());
-        if (type < 1 || type > 12) type = SaveTypeForExtension("x." + to);
+        type = SaveAsIndexFor(to);
         if (type == 0) {
             std::fprintf(stderr, "lumara-cli run: unknown type '%s'\n", to.c_str());
             return 2;

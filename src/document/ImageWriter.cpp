@@ -9,36 +9,18 @@
 #include "codecs/png/TPngGraphic.h"
 #include "codecs/tiff/TTiffGraphic.h"
 
-#include <algorithm>
-#include <filesystem>
-
 namespace lumara {
 
 int SaveTypeForExtension(const std::string& path)
 {
-    std::string ext = std::filesystem::path(path).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    if (ext == ".bmp" || ext == ".dib") return stBmp;
-    if (ext == ".pcx") return stPcx;
-    if (ext == ".png") return stPng;
-    if (ext == ".jpg" || ext == ".jpeg" || ext == ".jpe") return stJpegColor;
-    if (ext == ".tga") return stTga;
-    if (ext == ".tif" || ext == ".tiff") return stTiffNone;
-    return 0;
+    const FileType* type = FileTypeOfPath(path);
+    return type ? type->defaultSaveAs : 0;
 }
 
 const char* SaveTypeExtension(int type)
 {
-    switch (type) {
-    case stBmp: return "bmp";
-    case stPcx: return "pcx";
-    case stPng: return "png";
-    case stJpegGray:
-    case stJpegColor: return "jpg";
-    case stTga: return "tga";
-    default: return "tif";
-    }
+    const SaveAsEntry* entry = FindSaveAsEntry(type);
+    return entry ? entry->extension.c_str() : "tif";
 }
 
 namespace {
@@ -60,6 +42,8 @@ void writeWith(TDibGraphic& codec, const Bitmap& bitmap, const std::string& path
 void WriteImageFile(const Bitmap& bitmap, const std::string& path, int type,
                     const SaveOptions& options)
 {
+    if (!FindSaveAsEntry(type))
+        throw EInvalidGraphic("Unknown file type " + std::to_string(type) + ".");
     if (bitmap.Empty()) throw EInvalidGraphic("There is no picture to save.");
     switch (type) {
     case stBmp: {

@@ -29,15 +29,7 @@ int recordedDepth(int bits)
     return bits;
 }
 
-// A routing key: ".TIFF" travels as ".TIF", ".JPEG" and friends as JPEG.
-std::string routeOf(const std::string& ext) { return ext == ".TIFF" ? ".TIF" : ext; }
-
 } // namespace
-
-bool ExtensionInList(const std::string& extension, const char* list)
-{
-    return !extension.empty() && std::string(list).find(extension) != std::string::npos;
-}
 
 TLoader::TLoader(Document& document)
     : Bmp(std::make_unique<TBmpGraphic>()), Pcx(std::make_unique<TPcxGraphic>()),
@@ -66,27 +58,34 @@ int TLoader::OpenByType(const LoadSettings& settings, bool* deferOpen)
     lastError_.clear();
     s.CurrentExt = std::filesystem::path(s.CurrentFile).extension().string();
     for (auto& c : s.CurrentExt) c = char(std::toupper(static_cast<unsigned char>(c)));
-    const std::string ext = routeOf(s.CurrentExt);
+    const FileType* type = FindFileType(s.CurrentExt);
 
-    if (!ExtensionInList(ext, kAllKnownTypes)) {
-        if (ExtensionInList(ext, kTextTypes)) return prText;
-        if (ExtensionInList(ext, kMetafileTypes)) return prMetafile;
+    if (!type) {
         lastError_ = s.CurrentFile + ": unknown file type";
         s.CurrentFile = s.PreviousFile;
         return prUnknown;
     }
-    if (ExtensionInList(ext, kMediaTypes)) return prMedia;
+    switch (type->reader) {
+    case FileReader::TextImport:
+        return prText;
+    case FileReader::MetafileImport:
+        return prMetafile;
+    case FileReader::Media:
+        return prMedia;
+    default:
+        break;
+    }
 
     ImgInit();
     s.PageCount = 1;
     rememberedBitsPerPixel_ = s.ImageBitsPerPixel;
     s.JpegPreloaded = false;
 
-    if (ext == ".PCD") {
+    switch (type->reader) {
+    case FileReader::PhotoCd:
         lastError_ = s.CurrentFile + ": Photo CD images cannot be opened yet";
         return prUnknown;
-    }
-    if (ext.find(".JP") != std::string::npos) {
+    case FileReader::Jpeg:
         try {
             SharedJpeg->LoadFromFile(s.CurrentFile);
             s.ImageWidth = SharedJpeg->Width();
@@ -107,29 +106,26 @@ int TLoader::OpenByType(const LoadSettings& settings, bool* deferOpen)
             }
             return prJpegUnread;
         }
-    }
-    if (ExtensionInList(ext, ".BMP.DIB") || ext == ".TGA" || ext == ".PNG" || ext == ".PCX" ||
-        ext == ".TIF")
-        return ProbeOwnCodec(ext);
-    if (ext == ".PSD") {
-        lastError_ = s.CurrentFile + ": Photoshop images cannot be opened yet";
-        return prUnknown;
-    }
-    if (ExtensionInList(ext, kLibraryTypes)) return ProbeLibrary();
-    if (ext == ".VUR") {
+    case FileReader::OwnCodec:
+        return ProbeOwnCodec(*type);
+    case FileReader::ImagingLibrary:
+        return ProbeLibrary();
+    case FileReader::Album:
         lastError_ = s.CurrentFile + ": album slideshows cannot be played yet";
         return prUnknown;
+    default:
+        break;
     }
     lastError_ = s.CurrentFile + ": unknown file type";
     return prUnknown;
 }
 
-int TLoader::ProbeOwnCodec(const std::string& ext)
-{
+int TLoader::ProbeOwnCodec(const FileType& type) {
     DocumentState& s = doc_.state;
+    const std::string& name = type.name;
     int w = 0, h = 0, bits = 0;
     try {
-        if (ext == ".TIF") {
+        if (name == "TIFF") {
             Tiff->ReadFileHeader(s.CurrentFile, -1);
             w = Tiff->HeaderWidth();
             h = Tiff->HeaderHeight();
@@ -137,29 +133,32 @@ int TLoader::ProbeOwnCodec(const std::string& ext)
             const uint32_t c = Tiff->FileCompression();
             const bool deflate = c == kCompressionDeflate || c == kCompressionAdobeDeflate;
             useLibraryForTiff_ = !(deflate || (w != 0 && h != 0 && bits > 2));
-        } else if (ext == ".PNG") {
+        } else if (name == "PNG") {
             Png->ReadFileHeader(s.CurrentFile, true);
             w = Png->HeaderWidth;
             h = Png->HeaderHeight;
             bits = Png->HeaderBitsPerPixel;
-        } else if (ext == ".PCX") {
+        } else if (name == "PCX") {
             Pcx->ReadFileHeader(s.CurrentFile);
             w = Pcx->HeaderWidth;
             h = Pcx->HeaderHeight;
             bits = Pcx->HeaderBitsPerPixel;
-        } else if (ext == ".TGA") {
+        } else if (name == "TGA") {
             Tga->ReadFileHeader(s.CurrentFile);
             w = Tga->HeaderWidth;
             h = Tga->HeaderHeight;
             bits = Tga->HeaderBitsPerPixel;
-        } else {
+        } else if (name == "BMP") {
             Bmp->ReadFileHeader(s.CurrentFile);
             w = Bmp->HeaderWidth;
             h = Bmp->HeaderHeight;
             bits = Bmp->HeaderBitsPerPixel;
+        } else {
+            lastError_ = s.CurrentFile + ": " + name + " images cannot be opened yet";
+            return prUnknown;
         }
     } catch (const std::exception& e) {
-        if (ext == ".TIF") {
+        if (name == "TIFF") {
             // A TIFF our codec cannot read goes to the library, which reads
             // what libtiff reads (LZW and the rest).
             Tiff = std::make_unique<TTiffGraphic>();
@@ -167,9 +166,12 @@ int TLoader::ProbeOwnCodec(const std::string& ext)
             return ProbeLibrary();
         }
         // A header error leaves the codec object in an unknown state: start afresh.
-        if (ext == ".PNG") Png = std::make_unique<TPngGraphic>();
-        else if (ext == ".PCX") Pcx = std::make_unique<TPcxGraphic>();
-        else if (ext == ".TGA") Tga = std::make_unique<TTgaGraphic>();
+        if (name == "PNG")
+            Png = std::make_unique<TPngGraphic>();
+        else if (name == "PCX")
+            Pcx = std::make_unique<TPcxGraphic>();
+        else if (name == "TGA")
+            Tga = std::make_unique<TTgaGraphic>();
         else Bmp = std::make_unique<TBmpGraphic>();
         lastError_ = s.CurrentFile + ": " + e.what();
         return prUnknown;
@@ -215,10 +217,11 @@ bool TLoader::Decode(const LoadSettings& settings)
     s.FullHeight = s.ImageHeight;
     s.ReducedDecode = false;
     s.ReductionFactor = 1;
-    const std::string ext = routeOf(s.CurrentExt);
+    const FileType* type = FindFileType(s.CurrentExt);
+    const auto readBy = [type](FileReader reader) { return type && type->reader == reader; };
 
     bool ok = false;
-    if (ext.find(".JP") != std::string::npos) {
+    if (readBy(FileReader::Jpeg)) {
         if (s.JpegDecodeFailed) {
             Fail(jpegReadError_.empty() ? "the JPEG file could not be read" : jpegReadError_);
             return false;
@@ -229,13 +232,13 @@ bool TLoader::Decode(const LoadSettings& settings)
         return true;
     }
     s.StatusText = "Ready.";
-    if (ExtensionInList(ext, kLibraryTypes) || useLibraryForTiff_) {
+    if (readBy(FileReader::ImagingLibrary) || useLibraryForTiff_) {
         ok = MultiPageLoad(0, settings);
         if (!ok) {
             Fail(lastError_.empty() ? ImgGetStatus() : lastError_);
             return false;
         }
-    } else if (ExtensionInList(ext, kOwnCodecTypes)) {
+    } else if (readBy(FileReader::OwnCodec)) {
         ok = DecodeOwnCodec(settings);
         if (!ok) return false;
         if (s.ImageBitsPerPixel > 8 && s.DisplayBitsPerPixel > 8 && settings.FastRefresh &&
@@ -344,13 +347,19 @@ bool TLoader::TransferLibraryImage(const LoadSettings& settings)
 bool TLoader::DecodeOwnCodec(const LoadSettings& settings)
 {
     DocumentState& s = doc_.state;
-    const std::string ext = routeOf(s.CurrentExt);
+    const FileType* type = FindFileType(s.CurrentExt);
+    const std::string name = type ? type->name : std::string();
     TDibGraphic* codec = nullptr;
-    if (ext == ".TIF") codec = Tiff.get();
-    else if (ext == ".PNG") codec = Png.get();
-    else if (ext == ".PCX") codec = Pcx.get();
-    else if (ext == ".TGA") codec = Tga.get();
-    else if (ext == ".BMP" || ext == ".DIB") codec = Bmp.get();
+    if (name == "TIFF")
+        codec = Tiff.get();
+    else if (name == "PNG")
+        codec = Png.get();
+    else if (name == "PCX")
+        codec = Pcx.get();
+    else if (name == "TGA")
+        codec = Tga.get();
+    else if (name == "BMP")
+        codec = Bmp.get();
     if (!codec) {
         Fail("this kind of file cannot be opened yet");
         return false;

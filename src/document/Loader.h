@@ -5,6 +5,7 @@
 // around these; the command-line tool uses them as they are.
 
 #include "document/Document.h"
+#include "document/FileTypes.h"
 
 #include <functional>
 #include <memory>
@@ -18,19 +19,6 @@ class TTgaGraphic;
 class TTiffGraphic;
 class TPngGraphic;
 class TJPEGImage;
-
-// Extension lists; an extension is in a list when it occurs in its text.
-inline constexpr const char* kAllKnownTypes =
-    ".JPG.JPEG.PNG.DCX.PCX.BMP.DIB.TIF.TIFF.TGA.PCD.PSD.GIF.WEBP.AVI.MPG.M1V.MPE.MPEG.MPV.QT.MOV.RM."
-    "DAT.WAV.MP2.MP3.MPA.AIF.AIFF.AIFX.MID.RMI.AU.SND.RA.VUR";
-inline constexpr const char* kMediaTypes =
-    ".AVI.MPG.M1V.MPE.MPEG.MPV.QT.MOV.RM.DAT.WAV.MP2.MP3.MPA.AIF.AIFF.AIFX.MID.RMI.AU.SND.RA";
-inline constexpr const char* kOwnCodecTypes = ".BMP.PNG.TIF.TGA.PCX.DIB.PSD";
-inline constexpr const char* kLibraryTypes = ".DCX.GIF.WEBP";
-inline constexpr const char* kTextTypes = ".RTF.TXT";
-inline constexpr const char* kMetafileTypes = ".WMF.EMF";
-
-bool ExtensionInList(const std::string& extension, const char* list);
 
 enum ProbeResult : int {
     prMedia = 2,
@@ -95,19 +83,19 @@ public:
     std::unique_ptr<TJPEGImage> SharedJpeg;
 
 private:
-    int ProbeOwnCodec(const std::string& ext);
-    int ProbeLibrary();
-    bool DecodeOwnCodec(const LoadSettings& settings);
-    bool DecodeJpeg(const LoadSettings& settings);
-    bool TransferLibraryImage(const LoadSettings& settings);
-    void Fail(const std::string& reason);
+  int ProbeOwnCodec(const FileType& type);
+  int ProbeLibrary();
+  bool DecodeOwnCodec(const LoadSettings& settings);
+  bool DecodeJpeg(const LoadSettings& settings);
+  bool TransferLibraryImage(const LoadSettings& settings);
+  void Fail(const std::string& reason);
 
-    Document& doc_;
-    bool useLibraryForTiff_ = false;
-    int rememberedBitsPerPixel_ = 0;
-    std::string lastError_;
-    bool deferredOnce_ = false;
-    std::string jpegReadError_; // why the probe could not read the JPEG
+  Document& doc_;
+  bool useLibraryForTiff_ = false;
+  int rememberedBitsPerPixel_ = 0;
+  std::string lastError_;
+  bool deferredOnce_ = false;
+  std::string jpegReadError_; // why the probe could not read the JPEG
 };
 
 } // namespace lumara

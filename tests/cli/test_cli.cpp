@@ -203,6 +203,32 @@ TEST_F(Cli, RunOverManyFilesReportsFailuresByName)
     EXPECT_FALSE(fs::exists(out / "broken.png"));
 }
 
+TEST_F(Cli, RunTakesTheOutputTypeAsANumberANameOrAnExtension) {
+    const fs::path in = make("pic.bmp", 6, 3);
+    std::ofstream(dir_ / "s.bip") << "NEGATIVE\n";
+    const struct {
+        const char* to;
+        const char* written; // empty: refused
+    } cases[] = {
+        {"5", "pic.jpg"},    {"jpeg", "pic.jpg"}, {"TIFF", "pic.tif"}, {"'deflate tif'", "pic.tif"},
+        {".PCX", "pic.pcx"}, {"11", ""},          {"13", ""},          {"webp", ""},
+        {"mp3", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        const fs::path out = dir_ / "out";
+        fs::remove_all(out);
+        const Result r =
+            run("run " + q(dir_ / "s.bip") + " " + q(in) + " -o " + q(out) + " --to " + c.to);
+        if (*c.written) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_TRUE(fs::exists(out / c.written));
+        } else {
+            EXPECT_NE(r.status, 0);
+            EXPECT_TRUE(!fs::exists(out) || fs::is_empty(out));
+        }
+    }
+}
+
 TEST_F(Cli, RunRefusesAMissingScriptOrFolder)
 {
     const fs::path in = make("a.png", 2, 2);

@@ -103,15 +103,6 @@ INSTANTIATE_TEST_SUITE_P(
                     ProbeCase{"pcdOffPhotoCd", "photo.pcd", prUnknown}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ExtensionLists, SubstringRule)
-{
-    EXPECT_TRUE(ExtensionInList(".JPEG", kAllKnownTypes));
-    EXPECT_TRUE(ExtensionInList(".JP", kAllKnownTypes));
-    EXPECT_TRUE(ExtensionInList(".TIF", kOwnCodecTypes));
-    EXPECT_FALSE(ExtensionInList("", kAllKnownTypes));
-    EXPECT_FALSE(ExtensionInList(".XYZ", kAllKnownTypes));
-}
-
 struct RoundCase {
     const char* name;
     const char* file;
@@ -382,7 +373,9 @@ TEST_F(LoadingTest, FitModeDecodesLargeJpegsAtReducedScale)
         EXPECT_EQ(doc.state.ReducedDecode, c.factor != 1);
         EXPECT_EQ(doc.state.ImageWidth, 800 / c.factor);
         EXPECT_EQ(doc.state.FullWidth, 800);
-        if (c.factor == 2) EXPECT_EQ(doc.ImageDescription(), "800x600(24) [1:2] dib");
+        if (c.factor == 2) {
+            EXPECT_EQ(doc.ImageDescription(), "800x600(24) [1:2] dib");
+        }
     }
 }
 
@@ -390,7 +383,7 @@ TEST(Metafile, HugeClaimedSizeIsDrawnWithinTheLimits)
 {
     // A fuzzer's metafile whose frame claims a vast drawing.
     const std::string path =
-        (fs::path(__FILE__).parent_path() / "../crashers/wmf/slow-huge-bbox.wmf").string();
+        (fs::path(LUMARA_FIXTURES_DIR).parent_path() / "crashers/wmf/slow-huge-bbox.wmf").string();
     try {
         const Bitmap b = RenderMetafile(path, 0);
         EXPECT_LE(b.Width(), 4096);

@@ -59,7 +59,7 @@ struct Window {
               return s;
           }()) {
         form.show();
-        QTest::qWaitForWindowExposed(&form);
+        if (!QTest::qWaitForWindowExposed(&form)) qWarning("the window was not exposed");
         form.FormActivate();
         QCoreApplication::processEvents();
     }

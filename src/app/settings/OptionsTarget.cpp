@@ -1,5 +1,7 @@
 #include "OptionsTarget.h"
 
+#include "document/FileTypes.h"
+
 #include <algorithm>
 
 namespace lumara {
@@ -38,7 +40,7 @@ void ApplyOptions(const TOptions& boxes, TOptions& o, OptionsTarget& target) {
 
     if (boxes.JpegPalette != o.JpegPalette) {
         o.JpegPalette = boxes.JpegPalette;
-        if (bpp == 8 && target.CurrentExt().find(".JP") != std::string::npos)
+        if (bpp == 8 && ReadsAs(target.CurrentExt(), FileReader::Jpeg))
             target.ReopenCurrentFile(ReopenReason::JpegPalette);
     }
     if (boxes.FaxQuality != o.FaxQuality) {
@@ -47,7 +49,8 @@ void ApplyOptions(const TOptions& boxes, TOptions& o, OptionsTarget& target) {
     }
     if (boxes.PhotoCdStep != o.PhotoCdStep) {
         o.PhotoCdStep = boxes.PhotoCdStep;
-        if (target.CurrentExt() == ".PCD") target.ReopenCurrentFile(ReopenReason::PhotoCdStep);
+        if (ReadsAs(target.CurrentExt(), FileReader::PhotoCd))
+            target.ReopenCurrentFile(ReopenReason::PhotoCdStep);
     }
 
     o.EffectsSpeed = boxes.EffectsSpeed;

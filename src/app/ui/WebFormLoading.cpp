@@ -5,6 +5,7 @@
 #include "app/shell/ShellServices.h"
 #include "gui/Dialogs.h"
 #include "codecs/imglib/ImgLib.h"
+#include "document/FileTypes.h"
 #include "document/Metafile.h"
 #include "document/Undo.h"
 #include "document/ui/BusyStatus.h"
@@ -30,45 +31,11 @@ namespace {
 
 const QString kDiscardQuestion = QStringLiteral("You have unsaved changes.\nDiscard modified image?");
 
-// "Name (*.a *.A *.b *.B)" from a name and extensions without dots.
-QString filterOf(const QString& name, const QStringList& exts)
-{
-    QStringList patterns;
-    for (const QString& e : exts) {
-        patterns << QStringLiteral("*.") + e.toLower();
-        patterns << QStringLiteral("*.") + e.toUpper();
-    }
-    return name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
-}
-
 } // namespace
 
 QString OpenDialogFilter()
 {
-    const QStringList validated = {"bmp", "dib", "jpg", "jpeg", "pcd", "pcx", "dcx", "png",
-                                   "psd", "tga", "tif", "tiff", "gif", "webp", "rtf", "txt",
-                                   "wmf", "vur"};
-    const QStringList media = {"avi", "mpg", "m1v", "mpe", "mpeg", "mpv", "qt", "mov",
-                               "rm", "dat", "wav", "mp2", "mp3", "mpa", "aif", "aiff",
-                               "aifx", "mid", "rmi", "au", "snd", "ra"};
-    QStringList filters;
-    filters << filterOf(QStringLiteral("All validated formats"), validated)
-            << filterOf(QStringLiteral("All Windows multimedia"), media)
-            << filterOf(QStringLiteral("VUR (RA Vode Slideshow)"), {"vur"})
-            << filterOf(QStringLiteral("BMP (Windows Bitmaps)"), {"bmp", "dib"})
-            << filterOf(QStringLiteral("JPG (JPEG/JFIF)"), {"jpg", "jpeg", "jpe"})
-            << filterOf(QStringLiteral("PCD (Kodak Photo-CD)"), {"pcd"})
-            << filterOf(QStringLiteral("PCX (ZSoft)"), {"pcx", "dcx"})
-            << filterOf(QStringLiteral("PNG (Portable Network Graphics)"), {"png"})
-            << filterOf(QStringLiteral("PSD (Photoshop)"), {"psd"})
-            << filterOf(QStringLiteral("RTF (Rich Text)"), {"rtf"})
-            << filterOf(QStringLiteral("Text (ASCII)"), {"txt"})
-            << filterOf(QStringLiteral("TGA (Truevision Targa)"), {"tga"})
-            << filterOf(QStringLiteral("TIF (Aldus TIFF)"), {"tif", "tiff"})
-            << filterOf(QStringLiteral("VideoCD (MPEG-1)"), {"dat", "mpg"})
-            << filterOf(QStringLiteral("WMF (Windows Metafile)"), {"wmf"})
-            << QStringLiteral("All files (no validation) (*)");
-    return filters.join(QStringLiteral(";;"));
+    return QString::fromStdString(OpenDialogFilterText());
 }
 
 LoadSettings TWebForm::CurrentLoadSettings() const
@@ -122,11 +89,11 @@ void TWebForm::OpenCommand(OpenMode mode)
         s.CurrentFile = paths.front();
         s.CurrentExt = UpperExtension(s.CurrentFile);
         if (paths.size() == 1) {
-            if (ExtensionInList(s.CurrentExt, kTextTypes)) {
+            if (ReadsAs(s.CurrentExt, FileReader::TextImport)) {
                 ImportText();
                 return;
             }
-            if (ExtensionInList(s.CurrentExt, kMetafileTypes)) {
+            if (ReadsAs(s.CurrentExt, FileReader::MetafileImport)) {
                 ImportMetafile();
                 return;
             }

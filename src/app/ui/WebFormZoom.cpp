@@ -54,10 +54,6 @@ class ImageAreaWidget : public QWidget {
     std::function<void()> resized_;
 };
 
-QString withoutMnemonics(QString text) {
-    return text.remove(QLatin1Char('&'));
-}
-
 QPoint floorPoint(const QPointF& p) {
     return {int(std::floor(p.x())), int(std::floor(p.y()))};
 }
