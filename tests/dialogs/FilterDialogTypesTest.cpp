@@ -3,6 +3,7 @@
 // preview shows exactly what the batch line does to the same pixels.
 
 #include "processing/dialogs/FilterDialogTypes.h"
+#include "processing/lut/PointOperations.h"
 
 #include "batch/language/BatchKeywords.h"
 #include "document/Document.h"
@@ -149,7 +150,9 @@ TEST(FilterDialogTable, PreviewOperations) {
     for (const FilterDialogType& row : FilterDialogTypes()) {
         const PointOperation* op = PreviewOperation(row);
         EXPECT_EQ(op != nullptr, covered.count(row.type) == 1) << row.type;
-        if (op) EXPECT_EQ(op, FindPointOperationForDialog(row.type)) << row.type;
+        if (op) {
+            EXPECT_EQ(op, FindPointOperationForDialog(row.type)) << row.type;
+        }
     }
 }
 
@@ -568,7 +571,9 @@ TEST_P(PickTest, Colour) {
     const PickResult p = PickColour(doc, FindFilterDialogType(c.type), c.colour);
     EXPECT_EQ(p.colour, c.colour);
     EXPECT_EQ(p.textColour, 0xFFFFFF ^ c.colour);
-    if (!c.text.empty()) EXPECT_EQ(p.text, c.text);
+    if (!c.text.empty()) {
+        EXPECT_EQ(p.text, c.text);
+    }
     EXPECT_EQ(p.slider1, c.slider1);
     const HlsColor hls =
         RgbToHls(int(c.colour >> 16), int(c.colour >> 8 & 0xFF), int(c.colour & 0xFF));
