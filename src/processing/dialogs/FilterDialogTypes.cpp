@@ -159,6 +159,10 @@ std::vector<FilterDialogType> BuildTable() {
         FilterDialogType row = OperationSliders(140 + i, eqKeywords[i]);
         Curve(row, CurveAction::EqCurve, "E&Q Curve");
         row.colourPanel = true;
+        // The centre moves to the picked colour's lightness, or its channel.
+        constexpr PickSlider picks[] = {PickSlider::Lightness, PickSlider::Red, PickSlider::Green,
+                                        PickSlider::Blue};
+        row.pick = picks[i];
         t.push_back(With(row, W::Sliders123, P::Values123, eqKeywords[i], B::Values123));
     }
 
@@ -225,6 +229,7 @@ std::vector<FilterDialogType> BuildTable() {
         FilterDialogType row = Sliders(type, 2, kMaskNames);
         row.slider2AtFilterValue2 = true;
         row.maskWork = true;
+        row.resetPositions = std::array<int, 2>{100, 99};
         t.push_back(With(row, W::Sliders12, P::None, {}, B::None));
     }
     {
@@ -503,15 +508,8 @@ std::string BuildBatchLine(const FilterDialogType& row, const TestedValues& v) {
 }
 
 std::array<int, 3> ResetPositions(const FilterDialogType& row, const std::array<int, 3>& initial) {
-    switch (row.type) {
-    case 501:
-    case 502:
-    case 503:
-    case 531:
-        return {100, 99, initial[2]};
-    default:
-        return initial;
-    }
+    if (!row.resetPositions) return initial;
+    return {(*row.resetPositions)[0], (*row.resetPositions)[1], initial[2]};
 }
 
 PickResult PickColour(Document& doc, const FilterDialogType& row, uint32_t colour) {
@@ -528,20 +526,20 @@ PickResult PickColour(Document& doc, const FilterDialogType& row, uint32_t colou
     doc.FilterValue1 = r;
     doc.FilterValue2 = g;
     doc.FilterValue3 = b;
-    switch (row.type) {
-    case 140:
+    switch (row.pick) {
+    case PickSlider::Keep:
+        break;
+    case PickSlider::Lightness:
         pick.slider1 = (std::max({r, g, b}) + std::min({r, g, b})) / 2;
         break;
-    case 141:
+    case PickSlider::Red:
         pick.slider1 = r;
         break;
-    case 142:
+    case PickSlider::Green:
         pick.slider1 = g;
         break;
-    case 143:
+    case PickSlider::Blue:
         pick.slider1 = b;
-        break;
-    default:
         break;
     }
     return pick;

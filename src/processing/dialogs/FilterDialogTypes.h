@@ -94,6 +94,9 @@ enum class StartFrom {
     HighLevelAll,     // all three at high
 };
 
+// What picking a colour in the before pane does to slider 1.
+enum class PickSlider { Keep, Lightness, Red, Green, Blue };
+
 enum class CurveAction {
     None,
     Histogram, // the histogram of the unchanged image
@@ -128,6 +131,9 @@ struct FilterDialogType {
     BatchForm batch = BatchForm::None;
     // Mask types work on the duplicated work bitmap rather than the image.
     bool maskWork = false;
+    PickSlider pick = PickSlider::Keep;
+    // Reset puts sliders 1 and 2 here instead of at their initial positions.
+    std::optional<std::array<int, 2>> resetPositions;
 };
 
 // The row of a type; types without a row of their own get the plain
