@@ -69,6 +69,7 @@ FilterDialogType OperationSliders(int type, std::string_view keyword) {
         names[size_t(i)] = op->params[size_t(i)].label;
     FilterDialogType row = Sliders(type, op->paramCount, names);
     row.operation = keyword;
+    row.helpContext = op->helpContext;
     return row;
 }
 
@@ -76,6 +77,7 @@ FilterDialogType OperationSliders(int type, std::string_view keyword) {
 FilterDialogType OperationGlobal(int type, std::string_view keyword) {
     FilterDialogType row = Plain(type);
     row.operation = keyword;
+    row.helpContext = FindOperation(keyword)->helpContext;
     return row;
 }
 
