@@ -261,8 +261,9 @@ TEST(OperationRunner, FilterValuesAfterARun) {
 TEST(OperationRunner, MeasuringRowsLeaveWhatTheyMeasured) {
     for (const char* keyword : {"ZERO", "CENTER"}) {
         Document doc;
+        // Crowded levels (more than 48 pixels each) well above black.
         doc.surface = MakeImage(40, 20, [](int x, int y) {
-            return RgbColor{60 + x, 20 + (x + y) % 50, 90 + y};
+            return RgbColor{60 + x / 10, 30 + y / 5, 90};
         });
         const OperationValues got =
             RunOperation(doc, *FindOperation(keyword), doc.surface, {1, 2, 3});
