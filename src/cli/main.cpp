@@ -7,9 +7,11 @@
 #include "document/FileTypes.h"
 #include "document/ImageWriter.h"
 #include "document/Loader.h"
+#include "processing/operations/Operations.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -55,11 +57,16 @@ const char* kUsage = [] {
         "                                   read IN and write OUT (type from OUT's extension,\n" +
         saveTypeList() +
         "  apply IN OUT LINE...             perform batch lines (e.g. GAMMA=120,110,100) on IN,\n"
-        "                                   then write OUT as convert does\n"
+        "                                   then write OUT as convert does; a line with an\n"
+        "                                   unknown keyword or a bad value refuses the command\n"
         "  run SCRIPT.bip IN... -o DIR [--to TYPE] [-j N]\n"
         "                                   perform the script on each input and write the\n"
         "                                   results into DIR (TYPE: a number, a name from\n"
-        "                                   the list above, an extension or a type name)\n"
+        "                                   the list above, an extension or a type name);\n"
+        "                                   SAVE=suffix lines write the picture as it is there\n"
+        "                                   into DIR too, named after the input plus suffix\n"
+        "  list                             every batch keyword with its arguments, their\n"
+        "                                   ranges and defaults\n"
         "\n"
         "Options:\n"
         "  --help       show this help and exit\n"
@@ -176,10 +183,76 @@ std::string writeOut(const Document& doc, const std::string& out, const WriteArg
     return {};
 }
 
+bool endsWithNoCase(const std::string& text, const std::string& tail) {
+    if (tail.size() > text.size()) return false;
+    return std::equal(tail.rbegin(), tail.rend(), text.rbegin(), [](char a, char b) {
+        return std::toupper(static_cast<unsigned char>(a)) ==
+               std::toupper(static_cast<unsigned char>(b));
+    });
+}
+
+// Where SAVE lines write: beside the command's own output, in its type,
+// named after the input's base name and the line's suffix.
+struct SaveTarget {
+    fs::path folder;
+    std::string stem;      // the input's name without folder and extension
+    int type = 0;          // the output type
+    std::string finalName; // the command's own output, never overwritten by a SAVE
+    fs::path input;        // never overwritten either
+};
+
+// SAVE's file name: base name + suffix, with the type's extension unless the
+// suffix already ends in it; a name this input has already been given (or the
+// final output's) gets "-1", "-2", ... before the extension. Empty with reason
+// set when the suffix cannot be used.
+std::string saveName(const SaveTarget& target, const std::string& suffix,
+                     const std::vector<std::string>& taken, std::string& reason) {
+    if (suffix.find('/') != std::string::npos) {
+        reason = "the suffix may not name a folder: " + suffix;
+        return {};
+    }
+    if (suffix.find('\0') != std::string::npos) {
+        reason = "the suffix holds a NUL character";
+        return {};
+    }
+    const std::string ext = std::string(".") + SaveTypeExtension(target.type);
+    std::string base = target.stem + suffix;
+    if (endsWithNoCase(base, ext)) base.resize(base.size() - ext.size());
+    const auto used = [&](const std::string& name) {
+        std::error_code ec;
+        return name == target.finalName ||
+               std::find(taken.begin(), taken.end(), name) != taken.end() ||
+               fs::equivalent(target.folder / name, target.input, ec);
+    };
+    if (!used(base + ext)) return base + ext;
+    for (int n = 1; n <= 999; ++n) {
+        const std::string name = base + "-" + std::to_string(n) + ext;
+        if (!used(name)) return name;
+    }
+    reason = "no free name for " + base + ext;
+    return {};
+}
+
 struct CliHost : BatchHost {
-    std::vector<std::string>* saves = nullptr;
+    const Document* doc = nullptr;
+    const SaveTarget* target = nullptr;
+    std::vector<std::string> written; // names SAVE lines wrote for this input
+    std::string error;                // why the last SAVE failed
+
     bool Save(const std::string& suffix) override {
-        if (saves) saves->push_back(suffix);
+        std::string reason;
+        const std::string name = saveName(*target, suffix, written, reason);
+        if (name.empty()) {
+            error = "SAVE: " + reason;
+            return false;
+        }
+        WriteArgs w;
+        w.type = target->type;
+        if (std::string e = writeOut(*doc, (target->folder / name).string(), w); !e.empty()) {
+            error = "SAVE: " + e;
+            return false;
+        }
+        written.push_back(name);
         return true;
     }
 };
@@ -201,22 +274,75 @@ class ReportedLines {
     std::vector<bool> reported_;
 };
 
+const char* outcomeText(LineOutcome r) {
+    switch (r) {
+    case LineOutcome::Unknown:
+        return "unknown keyword";
+    case LineOutcome::InvalidField:
+        return "a field is not an integer";
+    case LineOutcome::OutOfRange:
+        return "value out of range";
+    case LineOutcome::Performed:
+    case LineOutcome::Empty:
+        break;
+    }
+    return "";
+}
+
 // Performs lines on doc; reports unknown and invalid lines (once per run
-// when reported is given).
-void performLines(Document& doc, const std::vector<std::string>& lines, const std::string& where,
-                  ReportedLines* reported, std::vector<std::string>* saves) {
+// when reported is given) and failed SAVE lines. Returns false when a SAVE
+// line failed.
+bool performLines(Document& doc, const std::vector<std::string>& lines, const std::string& where,
+                  ReportedLines* reported, const SaveTarget& target) {
     CliHost host;
-    host.saves = saves;
+    host.doc = &doc;
+    host.target = &target;
     BatchContext ctx{doc, host};
+    bool saved = true;
     PerformBatchScript(lines, ctx, [&](int n, const std::string& line, LineOutcome r) {
+        if (!host.error.empty()) {
+            errorLine(where + ":" + std::to_string(n) + ": " + host.error);
+            host.error.clear();
+            saved = false;
+        }
         if (r == LineOutcome::Performed || r == LineOutcome::Empty) return;
         if (reported && !reported->First(size_t(n - 1))) return;
-        const char* why = r == LineOutcome::Unknown ? "unknown keyword, line ignored"
-                          : r == LineOutcome::InvalidField
-                              ? "a field is not an integer, line ignored"
-                              : "value out of range, line does nothing";
-        errorLine(where + ":" + std::to_string(n) + ": " + why + ": " + line);
+        const char* then = r == LineOutcome::OutOfRange ? ", line does nothing" : ", line ignored";
+        errorLine(where + ":" + std::to_string(n) + ": " + outcomeText(r) + then + ": " + line);
     });
+    return saved;
+}
+
+// The lines of `apply` must all be performable: the first that is not is
+// reported by its number and refuses the command before anything is written.
+bool checkLines(const std::vector<std::string>& lines, const std::string& where) {
+    BatchLineParser parser;
+    bool ok = true;
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const LineOutcome r = CheckBatchLine(lines[n], parser);
+        if (r == LineOutcome::Performed || r == LineOutcome::Empty) continue;
+        errorLine(where + ":" + std::to_string(n + 1) + ": " + outcomeText(r) + ": " + lines[n]);
+        ok = false;
+    }
+    return ok;
+}
+
+// `list`: every keyword of the batch language with what its line carries.
+int cmdList() {
+    for (const BatchKeyword& k : BatchKeywords()) {
+        std::string line(k.keyword);
+        if (!k.textArgument.empty()) line += "  " + std::string(k.textArgument);
+        if (k.operation) {
+            for (int i = 0; i < k.operation->paramCount; ++i) {
+                const OperationArgument& a = k.operation->params[size_t(i)];
+                line += (i == 0 ? "  " : ", ") + std::string(a.name) + " " +
+                        std::to_string(a.batchMin) + ".." + std::to_string(a.batchMax) +
+                        " default " + std::to_string(a.initial);
+            }
+        }
+        std::printf("%s\n", line.c_str());
+    }
+    return 0;
 }
 
 int cmdConvert(std::vector<std::string> args, bool withLines) {
@@ -230,16 +356,21 @@ int cmdConvert(std::vector<std::string> args, bool withLines) {
                      withLines ? " and batch lines" : "");
         return 2;
     }
+    const std::vector<std::string> lines(args.begin() + (withLines ? 2 : args.size()), args.end());
+    if (!checkLines(lines, "command line")) return 2;
     Document doc;
     TLoader loader(doc);
     if (auto e = loadInto(doc, loader, args[0]); !e.empty()) {
         errorLine(e);
         return 1;
     }
-    if (withLines) {
-        const std::vector<std::string> lines(args.begin() + 2, args.end());
-        performLines(doc, lines, "command line", nullptr, nullptr);
-    }
+    SaveTarget target;
+    target.folder = fs::path(args[1]).parent_path();
+    target.stem = fs::path(args[0]).stem().string();
+    target.type = w.type ? w.type : SaveTypeForExtension(args[1]);
+    target.finalName = fs::path(args[1]).filename().string();
+    target.input = args[0];
+    if (!lines.empty() && !performLines(doc, lines, "command line", nullptr, target)) return 1;
     if (auto e = writeOut(doc, args[1], w); !e.empty()) {
         errorLine(e);
         return 1;
@@ -326,19 +457,24 @@ int cmdRun(std::vector<std::string> args) {
             const std::string& in = inputs[i];
             std::string e = loadInto(doc, loader, in);
             if (e.empty()) {
-                std::vector<std::string> saves;
-                performLines(doc, lines, script, &reported, &saves);
-                const int t =
+                SaveTarget target;
+                target.folder = outDir;
+                target.stem = fs::path(in).stem().string();
+                target.type =
                     type ? type : (SaveTypeForExtension(in) ? SaveTypeForExtension(in) : 3);
-                const std::string out =
-                    (fs::path(outDir) / fs::path(in).stem()).string() + "." + SaveTypeExtension(t);
+                target.finalName = target.stem + "." + SaveTypeExtension(target.type);
+                target.input = in;
+                const bool saved = performLines(doc, lines, script, &reported, target);
                 WriteArgs w;
-                w.type = t;
-                e = writeOut(doc, out, w);
+                w.type = target.type;
+                e = writeOut(doc, (target.folder / target.finalName).string(), w);
+                // A failed SAVE was reported with its line; the input counts as failed.
+                if (e.empty() && !saved)
+                    ++failed;
+                else if (e.empty())
+                    ++converted;
             }
-            if (e.empty())
-                ++converted;
-            else {
+            if (!e.empty()) {
                 ++failed;
                 errorLine(e);
             }
@@ -378,6 +514,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     ImgInit();
+    if (cmd == "list") return cmdList();
     if (cmd == "info") return cmdInfo(args);
     if (cmd == "convert") return cmdConvert(args, false);
     if (cmd == "apply") return cmdConvert(args, true);

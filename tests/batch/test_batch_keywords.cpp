@@ -2,6 +2,7 @@
 
 #include "document/Document.h"
 #include "processing/lut/PointOperations.h"
+#include "processing/operations/Operations.h"
 
 #include <gtest/gtest.h>
 
@@ -14,21 +15,18 @@ struct RecordingHost : BatchHost {
     int refreshes = 0;
     bool answerAbort = false;
     std::vector<std::string> questions;
-    bool Save(const std::string& suffix) override
-    {
+    bool Save(const std::string& suffix) override {
         saves.push_back(suffix);
         return true;
     }
-    bool AskAbort(const std::string& q) override
-    {
+    bool AskAbort(const std::string& q) override {
         questions.push_back(q);
         return answerAbort;
     }
     void Refresh() override { ++refreshes; }
 };
 
-void gradient(Document& d)
-{
+void gradient(Document& d) {
     d.NewImage(16, 4, 24);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 16; ++x) {
@@ -44,13 +42,13 @@ void gradient(Document& d)
 
 } // namespace
 
-TEST(BatchKeywords, EveryRowHasAnActionAndSaneRanges)
-{
+TEST(BatchKeywords, EveryRowHasAnActionAndSaneRanges) {
     for (const BatchKeyword& k : BatchKeywords()) {
         SCOPED_TRACE(std::string(k.keyword));
         EXPECT_TRUE(bool(k.perform));
         EXPECT_FALSE(k.keyword.empty());
-        for (int a = 0; a < k.argCount; ++a) EXPECT_LE(k.ranges[size_t(a)].min, k.ranges[size_t(a)].max);
+        for (int a = 0; a < k.argCount; ++a)
+            EXPECT_LE(k.ranges[size_t(a)].min, k.ranges[size_t(a)].max);
         EXPECT_EQ(FindBatchKeyword(k.keyword), &k);
     }
     EXPECT_NE(FindBatchKeyword("GAMMA"), nullptr);
@@ -58,8 +56,7 @@ TEST(BatchKeywords, EveryRowHasAnActionAndSaneRanges)
     EXPECT_EQ(FindBatchKeyword("NO_SUCH"), nullptr);
 }
 
-TEST(BatchKeywords, GammaLineGivesTheSamePixelsAsTheOperation)
-{
+TEST(BatchKeywords, GammaLineGivesTheSamePixelsAsTheOperation) {
     Document viaLine;
     gradient(viaLine);
     Document direct;
@@ -74,8 +71,7 @@ TEST(BatchKeywords, GammaLineGivesTheSamePixelsAsTheOperation)
     EXPECT_EQ(host.refreshes, 1);
 }
 
-TEST(BatchKeywords, OutcomesOfBadLines)
-{
+TEST(BatchKeywords, OutcomesOfBadLines) {
     Document d;
     gradient(d);
     const Bitmap before = d.surface;
@@ -90,8 +86,7 @@ TEST(BatchKeywords, OutcomesOfBadLines)
     EXPECT_FALSE(d.state.ImageModified);
 }
 
-TEST(BatchKeywords, SaveSuffixes)
-{
+TEST(BatchKeywords, SaveSuffixes) {
     Document d;
     gradient(d);
     RecordingHost host;
@@ -100,8 +95,7 @@ TEST(BatchKeywords, SaveSuffixes)
     EXPECT_EQ(host.saves, (std::vector<std::string>{"", "_web"}));
 }
 
-TEST(BatchKeywords, LineWithoutEqualsUsesTheFieldsBefore)
-{
+TEST(BatchKeywords, LineWithoutEqualsUsesTheFieldsBefore) {
     // NEGATIVE takes no fields; a following GAMMA line without "=" reuses 120,110,100.
     Document a;
     gradient(a);
@@ -116,8 +110,7 @@ TEST(BatchKeywords, LineWithoutEqualsUsesTheFieldsBefore)
     EXPECT_TRUE(a.surface.SamePixels(b.surface));
 }
 
-TEST(BatchKeywords, PromptEndsTheRunOnYes)
-{
+TEST(BatchKeywords, PromptEndsTheRunOnYes) {
     Document d;
     gradient(d);
     d.state.CurrentFile = "/photos/holiday/a.jpg";
@@ -133,8 +126,7 @@ TEST(BatchKeywords, PromptEndsTheRunOnYes)
     EXPECT_FALSE(d.state.BatchRunning);
 }
 
-TEST(BatchKeywords, PaletteImagesArePromotedFirst)
-{
+TEST(BatchKeywords, PaletteImagesArePromotedFirst) {
     Document d;
     d.NewImage(4, 4, 8);
     d.state.ImageBitsPerPixel = 8;
@@ -145,4 +137,67 @@ TEST(BatchKeywords, PaletteImagesArePromotedFirst)
     EXPECT_EQ(d.surface.Depth(), 24);
     EXPECT_EQ(d.state.ImageBitsPerPixel, 24);
     EXPECT_EQ(d.surface.PixelColor(0, 0), 0xFFFFFFu); // default palette entry 0 is black
+}
+
+// The operation rows of the keyword table are the operation table's rows:
+// the same keywords, argument counts and ranges, and nothing else besides the
+// flow keywords.
+TEST(BatchKeywords, OperationRowsComeFromTheOperationTable) {
+    size_t operations = 0;
+    for (const BatchKeyword& k : BatchKeywords()) {
+        SCOPED_TRACE(std::string(k.keyword));
+        if (!k.operation) {
+            EXPECT_EQ(FindOperation(k.keyword), nullptr);
+            continue;
+        }
+        ++operations;
+        EXPECT_EQ(k.operation, FindOperation(k.keyword));
+        EXPECT_EQ(k.argCount, k.operation->paramCount);
+        for (int a = 0; a < k.argCount; ++a) {
+            EXPECT_EQ(k.ranges[size_t(a)].min, k.operation->params[size_t(a)].batchMin);
+            EXPECT_EQ(k.ranges[size_t(a)].max, k.operation->params[size_t(a)].batchMax);
+        }
+    }
+    EXPECT_EQ(operations, Operations().size());
+    for (const char* flow : {"SAVE", "RELOAD", "NOMODIFYFLAG", "NEXT", "PREVIOUS",
+                             "PROMPT_FILESTRING", "PROMPT_HAS_FILESTRING"}) {
+        ASSERT_NE(FindBatchKeyword(flow), nullptr) << flow;
+        EXPECT_EQ(FindBatchKeyword(flow)->operation, nullptr) << flow;
+    }
+}
+
+// Checking a line says what performing it would, without touching anything,
+// and carries the fields between lines as a run does.
+TEST(BatchKeywords, CheckingALineAgreesWithPerformingIt) {
+    const char* script[] = {"GAMMA=120,110,100",
+                            "gamma=120, 110,100",
+                            "GAMMA=120,110,100 ",
+                            "BRIGHTNESS=200,0,0",
+                            "FOO=1",
+                            "",
+                            "   ",
+                            "SAVE=_x",
+                            "NEGATIVE",
+                            "PARAMETRIC_EQ_ALL=0,7,127",
+                            "PARAMETRIC_EQ_ALL=0,6,127",
+                            "GAMMA=0,1,1",
+                            "GAMMA_SATURATION=0",
+                            "LIMIT_RED=0,0,256",
+                            "CONTRAST"};
+    BatchLineParser checking, performing;
+    Document doc;
+    gradient(doc);
+    RecordingHost host;
+    BatchContext ctx{doc, host};
+    for (const char* line : script) {
+        const Bitmap before = doc.surface;
+        const LineOutcome checked = CheckBatchLine(line, checking);
+        EXPECT_TRUE(doc.surface.SamePixels(before)) << line;
+        EXPECT_EQ(checked, PerformBatchLine(line, performing, ctx)) << line;
+    }
+    BatchLineParser p;
+    EXPECT_EQ(CheckBatchLine("TYPO=1", p), LineOutcome::Unknown);
+    EXPECT_EQ(CheckBatchLine("GAMMA=1x", p), LineOutcome::InvalidField);
+    EXPECT_EQ(CheckBatchLine("SHIFT=-128,0,0", p), LineOutcome::OutOfRange);
+    EXPECT_EQ(CheckBatchLine("SHIFT=-127,0,0", p), LineOutcome::Performed);
 }

@@ -1,8 +1,10 @@
 // lumara-cli as scripts use it: its output lines, messages and exit status.
+#include "batch/language/BatchKeywords.h"
 #include "document/Document.h"
 #include "document/ImageWriter.h"
 #include "document/Loader.h"
 #include "processing/lut/PointOperations.h"
+#include "processing/operations/Operations.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <sys/wait.h>
 
 using namespace lumara;
@@ -23,16 +27,17 @@ struct Result {
     std::string err;
 };
 
-Result run(const std::string& args)
-{
-    const fs::path errFile = fs::temp_directory_path() / ("lumara-cli-err-" + std::to_string(::getpid()));
+Result run(const std::string& args) {
+    const fs::path errFile =
+        fs::temp_directory_path() / ("lumara-cli-err-" + std::to_string(::getpid()));
     const std::string cmd = std::string(LUMARA_CLI_PATH) + " " + args + " 2>" + errFile.string();
     Result r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     std::array<char, 4096> buf;
     size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
+        r.out.append(buf.data(), n);
     const int st = pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     std::ifstream e(errFile);
@@ -41,12 +46,13 @@ Result run(const std::string& args)
     return r;
 }
 
-std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string q(const fs::path& p) {
+    return "'" + p.string() + "'";
+}
 
 class Cli : public testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         dir_ = fs::temp_directory_path() /
                ("lumara-cli-" + std::to_string(::getpid()) + "-" +
                 testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -54,8 +60,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    fs::path make(const std::string& name, int w, int h)
-    {
+    fs::path make(const std::string& name, int w, int h) {
         Bitmap b(w, h, 24);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
@@ -69,8 +74,7 @@ protected:
         return p;
     }
 
-    static bool load(const fs::path& p, Document& doc, TLoader& loader)
-    {
+    static bool load(const fs::path& p, Document& doc, TLoader& loader) {
         doc.state.CurrentFile = doc.state.PreviousFile = p.string();
         return loader.OpenByType(LoadSettings{}) == prImage && loader.Decode(LoadSettings{});
     }
@@ -80,18 +84,17 @@ protected:
 
 } // namespace
 
-TEST_F(Cli, VersionAndHelp)
-{
+TEST_F(Cli, VersionAndHelp) {
     EXPECT_EQ(run("--version").out, "Lumara 5.7\n");
     const Result h = run("--help");
     EXPECT_EQ(h.status, 0);
-    for (const char* word : {"info", "convert", "apply", "run"}) EXPECT_NE(h.out.find(word), std::string::npos);
+    for (const char* word : {"info", "convert", "apply", "run", "list"})
+        EXPECT_NE(h.out.find(word), std::string::npos);
     EXPECT_EQ(run("frobnicate").status, 2);
     EXPECT_EQ(run("").status, 2);
 }
 
-TEST_F(Cli, InfoLinesAndFailures)
-{
+TEST_F(Cli, InfoLinesAndFailures) {
     const fs::path a = make("a.png", 31, 17);
     const fs::path b = make("b.tif", 8, 9);
     const Result r = run("info " + q(a) + " " + q(b));
@@ -103,7 +106,8 @@ TEST_F(Cli, InfoLinesAndFailures)
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.out, a.string() + " 31x17 24 1 PNG\n");
     EXPECT_NE(bad.err.find((dir_ / "bad.bmp").string() + ": "), std::string::npos) << bad.err;
-    EXPECT_NE(bad.err.find((dir_ / "none.png").string() + ": No such file"), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find((dir_ / "none.png").string() + ": No such file"), std::string::npos)
+        << bad.err;
 }
 
 struct ConvertCase {
@@ -115,8 +119,7 @@ struct ConvertCase {
 
 class CliConvert : public Cli, public testing::WithParamInterface<ConvertCase> {};
 
-TEST_P(CliConvert, WritesTheTypeAsked)
-{
+TEST_P(CliConvert, WritesTheTypeAsked) {
     const ConvertCase& c = GetParam();
     const fs::path in = make("in.png", 20, 10);
     const fs::path out = dir_ / c.out;
@@ -135,19 +138,17 @@ TEST_P(CliConvert, WritesTheTypeAsked)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, CliConvert,
-                         testing::Values(ConvertCase{"bmp", "o.bmp", "", "BMP"},
-                                         ConvertCase{"pcx", "o.pcx", "", "PCX"},
-                                         ConvertCase{"tga", "o.tga", "", "TGA"},
-                                         ConvertCase{"tif", "o.tif", "", "TIFF"},
-                                         ConvertCase{"deflateTif", "o.tif", "--type 8", "TIFF"},
-                                         ConvertCase{"jpg", "o.jpg", "--quality 90", "JPEG"},
-                                         ConvertCase{"progressiveJpg", "o.jpeg", "--progressive", "JPEG"},
-                                         ConvertCase{"grayJpg", "o.jpg", "--type 4", "JPEG"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Types, CliConvert,
+    testing::Values(ConvertCase{"bmp", "o.bmp", "", "BMP"}, ConvertCase{"pcx", "o.pcx", "", "PCX"},
+                    ConvertCase{"tga", "o.tga", "", "TGA"}, ConvertCase{"tif", "o.tif", "", "TIFF"},
+                    ConvertCase{"deflateTif", "o.tif", "--type 8", "TIFF"},
+                    ConvertCase{"jpg", "o.jpg", "--quality 90", "JPEG"},
+                    ConvertCase{"progressiveJpg", "o.jpeg", "--progressive", "JPEG"},
+                    ConvertCase{"grayJpg", "o.jpg", "--type 4", "JPEG"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Cli, ConvertFailuresKeepTheOldOutput)
-{
+TEST_F(Cli, ConvertFailuresKeepTheOldOutput) {
     const fs::path in = make("in.png", 4, 4);
     const fs::path out = dir_ / "keep.tif";
     std::ofstream(out) << "old contents";
@@ -163,43 +164,112 @@ TEST_F(Cli, ConvertFailuresKeepTheOldOutput)
     EXPECT_EQ(run("convert " + q(dir_ / "missing.png") + " " + q(out)).status, 1);
 }
 
-TEST_F(Cli, ApplyPerformsBatchLinesAsTheEngineDoes)
-{
+TEST_F(Cli, ApplyPerformsBatchLinesAsTheEngineDoes) {
     const fs::path in = make("in.png", 16, 8);
     const fs::path out = dir_ / "out.png";
-    const Result r = run("apply " + q(in) + " " + q(out) + " GAMMA=150,150,150 'FOO=1' BRIGHTNESS=200,0,0");
+    const Result r = run("apply " + q(in) + " " + q(out) + " GAMMA=150,150,150 '' NEGATIVE");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("command line:2: unknown keyword"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("command line:3: value out of range"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "");
     Document expected, got;
     TLoader le(expected), lg(got);
     ASSERT_TRUE(load(in, expected, le));
     expected.Ensure24();
     ApplyGamma(expected.surface, expected.maps, 150, 150, 150);
+    ApplyNegative(expected.surface);
     ASSERT_TRUE(load(out, got, lg));
     got.Ensure24();
     EXPECT_TRUE(got.surface.SamePixels(expected.surface));
 }
 
-TEST_F(Cli, RunOverManyFilesReportsFailuresByName)
-{
+// A line apply cannot perform refuses the whole command, naming the line,
+// and nothing is written: a typo must not pass for the picture unchanged.
+struct RefusedCase {
+    const char* lines;
+    const char* message;
+};
+
+class CliApplyRefuses : public Cli, public testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(CliApplyRefuses, NamesTheLineAndWritesNothing) {
+    const RefusedCase& c = GetParam();
+    const fs::path in = make("in.png", 6, 4);
+    const fs::path out = dir_ / "out.png";
+    const Result r = run("apply " + q(in) + " " + q(out) + " " + c.lines);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CliApplyRefuses,
+    testing::Values(RefusedCase{"TYPO=1", "command line:1: unknown keyword: TYPO=1"},
+                    RefusedCase{"NEGATIVE 'GAMMA=100,1x,100'",
+                                "command line:2: a field is not an integer: GAMMA=100,1x,100"},
+                    RefusedCase{"GAMMA=100,100,100 NEGATIVE BRIGHTNESS=200,0,0",
+                                "command line:3: value out of range: BRIGHTNESS=200,0,0"},
+                    RefusedCase{"'GAMMA=120,110,100 '",
+                                "command line:1: a field is not an integer: GAMMA=120,110,100 "},
+                    RefusedCase{"PARAMETRIC_EQ_ALL=128,6,0", "command line:1: value out of range"}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// `list` is the keyword table: every keyword once, and every argument of an
+// operation with its name, range and default.
+TEST_F(Cli, ListShowsEveryKeywordAndRange) {
+    const Result r = run("list");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::map<std::string, std::string> lines;
+    std::istringstream text(r.out);
+    std::string line;
+    size_t count = 0;
+    while (std::getline(text, line)) {
+        ++count;
+        const std::string keyword = line.substr(0, line.find(' '));
+        EXPECT_TRUE(lines.emplace(keyword, line).second) << "twice: " << keyword;
+    }
+    EXPECT_EQ(count, BatchKeywords().size());
+    for (const BatchKeyword& k : BatchKeywords())
+        EXPECT_EQ(lines.count(std::string(k.keyword)), 1u) << k.keyword;
+    for (const Operation& op : Operations()) {
+        const auto it = lines.find(std::string(op.keyword));
+        ASSERT_NE(it, lines.end()) << op.keyword;
+        size_t from = 0;
+        for (int i = 0; i < op.paramCount; ++i) {
+            const OperationArgument& a = op.params[size_t(i)];
+            const std::string expected = std::string(a.name) + " " + std::to_string(a.batchMin) +
+                                         ".." + std::to_string(a.batchMax) + " default " +
+                                         std::to_string(a.initial);
+            const size_t at = it->second.find(expected, from);
+            EXPECT_NE(at, std::string::npos) << it->second << " lacks " << expected;
+            if (at != std::string::npos) from = at + expected.size();
+        }
+        if (op.paramCount == 0) {
+            EXPECT_EQ(it->second, std::string(op.keyword));
+        }
+    }
+}
+
+TEST_F(Cli, RunOverManyFilesReportsFailuresByName) {
     std::string inputs;
-    for (int i = 0; i < 6; ++i) inputs += " " + q(make("f" + std::to_string(i) + ".bmp", 5 + i, 4));
+    for (int i = 0; i < 6; ++i)
+        inputs += " " + q(make("f" + std::to_string(i) + ".bmp", 5 + i, 4));
     std::ofstream(dir_ / "broken.png") << "not a png";
     inputs += " " + q(dir_ / "broken.png") + " " + q(dir_ / "gone.tga");
     std::ofstream(dir_ / "script.bip") << "NEGATIVE\r\nGAMMA=80,80,80\r\nWHATEVER\r\n";
     const fs::path out = dir_ / "out";
-    const Result r = run("run " + q(dir_ / "script.bip") + inputs + " -o " + q(out) + " --to png -j 2");
+    const Result r =
+        run("run " + q(dir_ / "script.bip") + inputs + " -o " + q(out) + " --to png -j 2");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "6 converted, 2 failed\n");
     EXPECT_NE(r.err.find((dir_ / "broken.png").string() + ": "), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find((dir_ / "gone.tga").string() + ": No such file"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find((dir_ / "gone.tga").string() + ": No such file"), std::string::npos)
+        << r.err;
     // The unknown line is reported once, not once per file.
     const std::string unknown = "script.bip:3: unknown keyword";
     const size_t first = r.err.find(unknown);
     ASSERT_NE(first, std::string::npos) << r.err;
     EXPECT_EQ(r.err.find(unknown, first + 1), std::string::npos) << r.err;
-    for (int i = 0; i < 6; ++i) EXPECT_TRUE(fs::exists(out / ("f" + std::to_string(i) + ".png")));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(fs::exists(out / ("f" + std::to_string(i) + ".png")));
     EXPECT_FALSE(fs::exists(out / "broken.png"));
 }
 
@@ -229,8 +299,7 @@ TEST_F(Cli, RunTakesTheOutputTypeAsANumberANameOrAnExtension) {
     }
 }
 
-TEST_F(Cli, RunRefusesAMissingScriptOrFolder)
-{
+TEST_F(Cli, RunRefusesAMissingScriptOrFolder) {
     const fs::path in = make("a.png", 2, 2);
     const Result r = run("run " + q(dir_ / "none.bip") + " " + q(in) + " -o " + q(dir_ / "o"));
     EXPECT_EQ(r.status, 1);
@@ -241,4 +310,74 @@ TEST_F(Cli, RunRefusesAMissingScriptOrFolder)
     EXPECT_EQ(f.status, 1);
     EXPECT_NE(f.err.find("cannot create the output folder"), std::string::npos) << f.err;
     EXPECT_EQ(run("run " + q(dir_ / "s.bip") + " " + q(in)).status, 2);
+}
+
+// SAVE lines of a script write the picture as it is at that line into the
+// output folder, in the output type, named after the input and the suffix;
+// a name already written for the input (or the final output's) gets -1, -2.
+TEST_F(Cli, RunPerformsSaveLines) {
+    const fs::path in = make("pic.bmp", 12, 7);
+    std::ofstream(dir_ / "s.bip") << "NEGATIVE\r\nSAVE=_neg\r\nGAMMA=80,80,80\r\nSAVE\r\n"
+                                     "SAVE=_neg.PNG\r\nNEGATIVE\r\n";
+    const fs::path out = dir_ / "out";
+    const Result r = run("run " + q(dir_ / "s.bip") + " " + q(in) + " -o " + q(out) + " --to png");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1 converted, 0 failed\n");
+
+    Document doc;
+    TLoader loader(doc);
+    ASSERT_TRUE(load(in, doc, loader));
+    doc.Ensure24();
+    Bitmap negative = doc.surface;
+    ApplyNegative(negative);
+    Bitmap gamma = negative;
+    ChannelMaps maps;
+    ApplyGamma(gamma, maps, 80, 80, 80);
+    Bitmap last = gamma;
+    ApplyNegative(last);
+
+    const std::pair<const char*, const Bitmap*> files[] = {{"pic_neg.png", &negative},
+                                                           {"pic-1.png", &gamma},
+                                                           {"pic_neg-1.png", &gamma},
+                                                           {"pic.png", &last}};
+    for (const auto& [name, expected] : files) {
+        Document got;
+        TLoader lg(got);
+        ASSERT_TRUE(load(out / name, got, lg)) << name;
+        got.Ensure24();
+        EXPECT_TRUE(got.surface.SamePixels(*expected)) << name;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 4);
+}
+
+// A SAVE suffix cannot lead out of the output folder; the line is reported
+// and the input counts as failed.
+TEST_F(Cli, RunRefusesASaveSuffixWithAFolder) {
+    const fs::path in = make("pic.png", 3, 3);
+    std::ofstream(dir_ / "s.bip") << "SAVE=/../../escaped\n";
+    const fs::path out = dir_ / "out";
+    const Result r = run("run " + q(dir_ / "s.bip") + " " + q(in) + " -o " + q(out));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("s.bip:1: SAVE: the suffix may not name a folder"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "0 converted, 1 failed\n");
+    EXPECT_FALSE(fs::exists(dir_ / "escaped.png"));
+    EXPECT_FALSE(fs::exists(dir_.parent_path() / "escaped.png"));
+}
+
+// apply performs SAVE beside its output and never over its input.
+TEST_F(Cli, ApplySavesBesideTheOutputNotOverTheInput) {
+    const fs::path in = make("pic.png", 5, 5);
+    const std::string before = [&] {
+        std::ifstream f(in, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }();
+    const Result r =
+        run("apply " + q(in) + " " + q(dir_ / "result.png") + " NEGATIVE SAVE SAVE=_x");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::ifstream f(in, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), before);
+    EXPECT_TRUE(fs::exists(dir_ / "pic-1.png"));
+    EXPECT_TRUE(fs::exists(dir_ / "pic_x.png"));
+    EXPECT_TRUE(fs::exists(dir_ / "result.png"));
 }

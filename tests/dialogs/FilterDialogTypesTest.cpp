@@ -3,6 +3,7 @@
 // preview shows exactly what the batch line does to the same pixels.
 
 #include "processing/dialogs/FilterDialogTypes.h"
+#include "processing/lut/PointOperations.h"
 
 #include "batch/language/BatchKeywords.h"
 #include "document/Document.h"
@@ -149,7 +150,9 @@ TEST(FilterDialogTable, PreviewOperations) {
     for (const FilterDialogType& row : FilterDialogTypes()) {
         const PointOperation* op = PreviewOperation(row);
         EXPECT_EQ(op != nullptr, covered.count(row.type) == 1) << row.type;
-        if (op) EXPECT_EQ(op, FindPointOperationForDialog(row.type)) << row.type;
+        if (op) {
+            EXPECT_EQ(op, FindPointOperationForDialog(row.type)) << row.type;
+        }
     }
 }
 
@@ -274,10 +277,10 @@ const LineCase kLines[] = {
     // The commands that record their own lines, or none.
     {160, ""},
     {250, ""},
-    {400, ""},
-    {401, ""},
-    {402, ""},
-    {403, ""},
+    {400, "LIMIT_ALL=21,22,23"},
+    {401, "LIMIT_RED=21,22,23"},
+    {402, "LIMIT_GRN=21,22,23"},
+    {403, "LIMIT_BLU=21,22,23"},
     {500, ""},
     {501, ""},
     {502, ""},
@@ -427,8 +430,9 @@ TEST(PreviewEqualsBatch, ZeroAtItsStartingPositions) {
         Crop(batchDoc.surface, VisibleRegion(300, 240, 0, 0, 188, 188)).SamePixels(test.after));
 }
 
-// Limit records its own line after Apply ("LIMIT_ALL=" and the three
-// values); the dialog's preview must match that line.
+// Limit's line comes from Apply like every other ("LIMIT_ALL=" and the
+// three tested values), not from the command; performed on the whole image it
+// gives the preview's pixels.
 TEST(PreviewEqualsBatch, LimitMatchesTheCommandsLine) {
     const char* keywords[] = {"LIMIT_ALL", "LIMIT_RED", "LIMIT_GRN", "LIMIT_BLU"};
     for (int i = 0; i < 4; ++i) {
@@ -439,10 +443,8 @@ TEST(PreviewEqualsBatch, LimitMatchesTheCommandsLine) {
         const FilterTestResult test =
             RunFilterTest(dialogDoc, row, {40, 100, 210}, {0, 128, 255}, 5, 5, 188, 188);
         ASSERT_TRUE(test.previewed);
-        EXPECT_EQ(BuildBatchLine(row, test.values), "");
-        const std::string line =
-            std::string(keywords[i]) + "=" + std::to_string(dialogDoc.FilterValue1) + "," +
-            std::to_string(dialogDoc.FilterValue2) + "," + std::to_string(dialogDoc.FilterValue3);
+        const std::string line = BuildBatchLine(row, test.values);
+        EXPECT_EQ(line, std::string(keywords[i]) + "=40,100,210");
         Document batchDoc;
         batchDoc.surface = original;
         BatchHost host;
@@ -568,7 +570,9 @@ TEST_P(PickTest, Colour) {
     const PickResult p = PickColour(doc, FindFilterDialogType(c.type), c.colour);
     EXPECT_EQ(p.colour, c.colour);
     EXPECT_EQ(p.textColour, 0xFFFFFF ^ c.colour);
-    if (!c.text.empty()) EXPECT_EQ(p.text, c.text);
+    if (!c.text.empty()) {
+        EXPECT_EQ(p.text, c.text);
+    }
     EXPECT_EQ(p.slider1, c.slider1);
     const HlsColor hls =
         RgbToHls(int(c.colour >> 16), int(c.colour >> 8 & 0xFF), int(c.colour & 0xFF));
@@ -617,6 +621,207 @@ TEST(Curve, OtherTypesKeepTheCommandsHistogram) {
     EXPECT_EQ(doc.histograms.HistRed[10], 77);
     EXPECT_EQ(doc.maps.RedMap[200], 200); // ResetMaps
     EXPECT_EQ(doc.FilterValue2, 6);
+}
+
+// ---------------------------------------------------------------------------
+// What a command opens the dialog with
+
+struct SetupCase {
+    int type;
+    std::string_view title;
+    bool separateGroups;
+    FilterSliderSetup slider1;
+    FilterSliderSetup slider2;
+    std::string_view lowLabel;
+    std::string_view highLabel;
+};
+
+// Measured on a picture where no run of levels is crowded, so the levels start
+// at 0 and 255 and Zero's shifts at 0.
+const SetupCase kSetups[] = {
+    {100,
+     "Adjust Gamma (1/100)",
+     false,
+     {1, 500, 100, 10, 1},
+     {1, 500, 100, 10, 1},
+     "1 (dark)",
+     "500 (bright)"},
+    {101,
+     "Adjust Gamma (1/100)",
+     false,
+     {1, 500, 100, 10, 1},
+     {1, 500, 100, 10, 1},
+     "1 (dark)",
+     "500 (bright)"},
+    {102,
+     "Supress Gamma (1/100)",
+     false,
+     {1, 500, 100, 10, 1},
+     {1, 500, 100, 10, 1},
+     "1 (bright)",
+     "500 (dark)"},
+    {103,
+     "Saturation  Gamma (1/100)",
+     false,
+     {1, 500, 100, 10, 1},
+     {1, 500, 100, 10, 1},
+     "1 (less)",
+     "500 (more)"},
+    {111,
+     "Adjust Brightness",
+     false,
+     {-127, 127, 0, 8, 1},
+     {-127, 127, 0, 8, 1},
+     "-127 (less)",
+     "+127 (more)"},
+    {113,
+     "Adjust Brightness (by Shifting)",
+     false,
+     {-127, 127, 0, 8, 1},
+     {-127, 127, 0, 8, 1},
+     "-127 (less)",
+     "+127 (more)"},
+    {121,
+     "Adjust Contrast",
+     false,
+     {-127, 127, 0, 8, 1},
+     {-127, 127, 0, 8, 1},
+     "-127 (less)",
+     "+127 (more)"},
+    {130,
+     "Enhance Shadows/Highlights (Global)",
+     true,
+     {0, 255, 0, 8, 1},
+     {0, 255, 255, 8, 1},
+     "0 (less)",
+     "255 (more)"},
+    {132,
+     "Enhance Highlights (RGB)",
+     false,
+     {0, 255, 255, 8, 1},
+     {0, 255, 255, 8, 1},
+     "0 (more)",
+     "255 (less)"},
+    {134,
+     "Supress Shadows/Highlights (Lighting)",
+     true,
+     {0, 255, 0, 8, 1},
+     {0, 255, 255, 8, 1},
+     "0 (less)",
+     "255 (more)"},
+    {141,
+     "Parametric Equalizer [Red channel]",
+     true,
+     {0, 255, 127, 8, 1},
+     {7, 127, 63, 8, 1},
+     "0 (dark)",
+     "255 (bright)"},
+    {402,
+     "Limit Intensities (Green)",
+     true,
+     {0, 255, 0, 8, 1},
+     {0, 255, 128, 8, 1},
+     "0 (less)",
+     "255 (more)"},
+};
+
+bool SameSlider(const FilterSliderSetup& a, const FilterSliderSetup& b) {
+    return a.minimum == b.minimum && a.maximum == b.maximum && a.position == b.position &&
+           a.largeStep == b.largeStep && a.smallStep == b.smallStep;
+}
+
+class SetupTest : public ::testing::TestWithParam<SetupCase> {};
+
+TEST_P(SetupTest, TitleAndSliders) {
+    const SetupCase& c = GetParam();
+    Document doc;
+    doc.surface = Photo(40, 1); // 40 pixels: no level counts more than 48
+    const FilterDialogSetup setup = PrepareFilterDialog(doc, c.type);
+    ASSERT_NE(setup.operation, nullptr);
+    EXPECT_EQ(setup.operation, DialogOperation(c.type));
+    EXPECT_EQ(setup.title, c.title);
+    EXPECT_EQ(setup.param.dialogType, c.type);
+    EXPECT_EQ(setup.param.separateGroups, c.separateGroups);
+    EXPECT_TRUE(SameSlider(setup.param.slider1, c.slider1)) << setup.param.slider1.position;
+    EXPECT_TRUE(SameSlider(setup.param.slider2, c.slider2)) << setup.param.slider2.position;
+    EXPECT_EQ(setup.param.endLabels[0], c.lowLabel);
+    EXPECT_EQ(setup.param.endLabels[1], c.highLabel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, SetupTest, ::testing::ValuesIn(kSetups),
+                         [](const auto& info) { return "type" + std::to_string(info.param.type); });
+
+TEST(DialogSetup, TypesWithoutAnOperationMeasureNothing) {
+    for (int type : {1, 150, 160, 410, 998, 999}) {
+        Document doc;
+        doc.surface = Photo(20, 20);
+        doc.histograms.HistRed[5] = 77;
+        const FilterDialogSetup setup = PrepareFilterDialog(doc, type);
+        EXPECT_EQ(setup.operation, nullptr) << type;
+        EXPECT_EQ(doc.histograms.HistRed[5], 77) << type;
+        EXPECT_FALSE(RunDialogOperation(doc, type, doc.surface)) << type;
+    }
+    Document doc;
+    EXPECT_EQ(PrepareFilterDialog(doc, 999).title, "JPEG Compression Wizard");
+}
+
+// The starting positions come from what the command measured: Zero's sliders
+// at minus the darkest crowded level, Enhance's at the crowded ends.
+TEST(DialogSetup, StartingPositionsFromTheHistogram) {
+    Document doc;
+    doc.surface = Bitmap(20, 10, 24); // 200 pixels of (20, 60, 100), 100 of them (200, 220, 240)
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) {
+            uint8_t* p = doc.surface.ScanLine(y) + 3 * x;
+            const bool light = y >= 5;
+            p[2] = light ? 200 : 20;
+            p[1] = light ? 220 : 60;
+            p[0] = light ? 240 : 100;
+        }
+    const TFilterDlgParam zero = PrepareFilterDialog(doc, 113).param;
+    EXPECT_EQ(zero.slider1.position, -20);
+    EXPECT_EQ(zero.slider2.position, -60);
+    EXPECT_EQ(zero.slider3.position, -100);
+    EXPECT_TRUE(zero.separateGroups);
+
+    Histograms expected;
+    DoCalcHistogram(doc.surface, expected, false, false);
+    const LevelRange levels = EnhanceStartLevels(expected, false);
+    const TFilterDlgParam enhance = PrepareFilterDialog(doc, 130).param;
+    EXPECT_EQ(enhance.slider1.position, levels.low);
+    EXPECT_EQ(enhance.slider2.position, levels.high);
+    const TFilterDlgParam highlights = PrepareFilterDialog(doc, 132).param;
+    EXPECT_EQ(highlights.slider1.position, levels.high);
+    EXPECT_EQ(highlights.slider3.position, levels.high);
+}
+
+// Limit and Enhance Saturation start from clean maps; Gamma measures nothing
+// and leaves the maps of the command before.
+TEST(DialogSetup, MapsResetOnlyWhereTheCommandResetsThem) {
+    for (const auto& [type, reset] :
+         {std::pair{400, true}, {135, true}, {100, false}, {130, false}}) {
+        Document doc;
+        doc.surface = Photo(30, 20);
+        doc.maps.RedMap[10] = 99;
+        PrepareFilterDialog(doc, type);
+        EXPECT_EQ(doc.maps.RedMap[10] == 10, reset) << type;
+    }
+}
+
+// After Apply the command runs the type's operation on the whole image with
+// the tested values: for Zero that is the shift of its sliders, not a new
+// measurement.
+TEST(DialogSetup, ApplyRunsTheTestedValues) {
+    Document doc;
+    doc.surface = Photo(60, 40);
+    const Bitmap original = doc.surface;
+    SetTestFilterValues(doc, FindFilterDialogType(113), {-5, 10, 20});
+    ASSERT_TRUE(RunDialogOperation(doc, 113, doc.surface));
+    Bitmap expected = original;
+    ChannelMaps maps;
+    ApplyShift(expected, maps, -5, 10, 20);
+    EXPECT_TRUE(doc.surface.SamePixels(expected));
+    EXPECT_EQ(doc.FilterValue3, 20);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "processing/lut/Histograms.h"
 #include "processing/lut/LutFilters.h"
 #include "processing/lut/PointOperations.h"
+#include "processing/operations/Operations.h"
 
 #include <gtest/gtest.h>
 

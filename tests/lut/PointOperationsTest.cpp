@@ -4,7 +4,9 @@
 #include "processing/lut/PointOperations.h"
 
 #include "TestImages.h"
+#include "document/Document.h"
 #include "processing/lut/LutFilters.h"
+#include "processing/operations/Operations.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +35,6 @@ Bitmap Gradient() {
 
 TEST(PointOperationTable, EveryRowIsComplete) {
     std::set<std::string_view> keywords;
-    std::set<int> dialogTypes;
     ASSERT_FALSE(PointOperations().empty());
     for (const PointOperation& op : PointOperations()) {
         SCOPED_TRACE(std::string(op.keyword));
@@ -45,10 +46,12 @@ TEST(PointOperationTable, EveryRowIsComplete) {
         EXPECT_NE(op.run, nullptr);
         EXPECT_GE(op.paramCount, 0);
         EXPECT_LE(op.paramCount, 3);
-        for (int type : op.dialogTypes) {
-            if (type != 0) {
-                EXPECT_TRUE(dialogTypes.insert(type).second) << "dialog type " << type;
-            }
+        EXPECT_GE(op.filterValues, op.paramCount);
+        EXPECT_LE(op.filterValues, 3);
+        // A row with a dialog names its sliders and says what it is busy with.
+        if (!op.title.empty()) {
+            EXPECT_FALSE(op.busyText.empty());
+            EXPECT_GT(op.paramCount, 0);
         }
         for (int i = 0; i < 3; ++i) {
             const PointParameter& p = op.params[i];
@@ -108,38 +111,6 @@ TEST(PointOperationTable, HoldsEveryToneKeyword) {
     EXPECT_EQ(PointOperations().size(), std::size(keywords));
     EXPECT_EQ(FindPointOperation("gamma"), nullptr);
     EXPECT_EQ(FindPointOperation("WHITEBALANCE"), nullptr);
-}
-
-TEST(PointOperationTable, DialogTypes) {
-    const std::pair<int, const char*> cases[] = {
-        {100, "GAMMA"},
-        {101, "GAMMA"},
-        {102, "GAMMA_SUPRESS"},
-        {103, "GAMMA_SATURATION"},
-        {110, "BRIGHTNESS"},
-        {111, "BRIGHTNESS"},
-        {112, "SHIFT"},
-        {113, "SHIFT"},
-        {120, "CONTRAST"},
-        {121, "CONTRAST"},
-        {130, "ENHANCE"},
-        {131, "SHADOWS"},
-        {132, "HIGHLIGHTS"},
-        {133, "LIGHTING"},
-        {134, "SUPRESS"},
-        {135, "SATURATION"},
-        {140, "PARAMETRIC_EQ_ALL"},
-        {143, "PARAMETRIC_EQ_BLU"},
-        {400, "LIMIT_ALL"},
-        {402, "LIMIT_GRN"},
-    };
-    for (const auto& [type, keyword] : cases) {
-        const PointOperation* op = FindPointOperationForDialog(type);
-        ASSERT_NE(op, nullptr) << type;
-        EXPECT_EQ(op->keyword, keyword) << type;
-    }
-    EXPECT_EQ(FindPointOperationForDialog(0), nullptr);
-    EXPECT_EQ(FindPointOperationForDialog(160), nullptr);
 }
 
 TEST(PointOperationTable, RangesOfTheSliders) {
@@ -239,6 +210,105 @@ TEST(PointOperationTable, RowsCallThePlainEntries) {
     FindPointOperation("PARAMETRIC_EQ_GRN")->run(viaTable, maps, hist, values);
     ApplyParametricEq(direct, maps, 100, 40, -60, ChannelGreen);
     EXPECT_TRUE(viaTable.SamePixels(direct));
+}
+
+TEST(PointOperationTable, DialogTitles) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"GAMMA", "Adjust Gamma (1/100)"},
+        {"GAMMA_SUPRESS", "Supress Gamma (1/100)"},
+        {"GAMMA_SATURATION", "Saturation  Gamma (1/100)"},
+        {"SHIFT", "Adjust Brightness (by Shifting)"},
+        {"CONTRAST", "Adjust Contrast"},
+        {"SUPRESS", "Supress Shadows/Highlights (Lighting)"},
+        {"SATURATION", "Enhance Shadows/Highlights (Saturation)"},
+        {"SHADOWS", "Enhance Shadows (RGB)"},
+        {"PARAMETRIC_EQ_GRN", "Parametric Equalizer [Green channel]"},
+        {"LIMIT_BLU", "Limit Intensities (Blue)"},
+        {"NEGATIVE", ""},
+        {"ZERO", ""},
+    };
+    for (const auto& [keyword, title] : cases)
+        EXPECT_EQ(FindOperation(keyword)->title, title) << keyword;
+}
+
+// Whoever runs a row, the filter values it leaves are its arguments, or what
+// it measured: the menu only ever set them for CENTER, the batch line always.
+TEST(OperationRunner, FilterValuesAfterARun) {
+    struct Case {
+        const char* keyword;
+        OperationValues arguments;
+        std::array<int, 3> filter; // starting from 7, 8, 9
+    };
+    const Case cases[] = {
+        {"GAMMA", {120, 110, 100}, {120, 110, 100}}, {"GAMMA_SATURATION", {150, 0, 0}, {150, 8, 9}},
+        {"ENHANCE", {10, 200, 0}, {10, 200, 9}},     {"LIMIT_RED", {5, 100, 250}, {5, 100, 250}},
+        {"NEGATIVE", {1, 2, 3}, {7, 8, 9}},          {"UNWASH", {}, {7, 8, 9}},
+    };
+    for (const Case& c : cases) {
+        Document doc;
+        doc.surface = NoiseImage(13, 6, 3);
+        doc.FilterValue1 = 7;
+        doc.FilterValue2 = 8;
+        doc.FilterValue3 = 9;
+        RunOperation(doc, *FindOperation(c.keyword), doc.surface, c.arguments);
+        EXPECT_EQ((std::array<int, 3>{doc.FilterValue1, doc.FilterValue2, doc.FilterValue3}),
+                  c.filter)
+            << c.keyword;
+    }
+}
+
+// ZERO and CENTER measure their own shifts and leave those behind.
+TEST(OperationRunner, MeasuringRowsLeaveWhatTheyMeasured) {
+    for (const char* keyword : {"ZERO", "CENTER"}) {
+        Document doc;
+        // Crowded levels (more than 48 pixels each) well above black.
+        doc.surface = MakeImage(40, 20, [](int x, int y) {
+            return RgbColor{60 + x / 10, 30 + y / 5, 90};
+        });
+        const OperationValues got =
+            RunOperation(doc, *FindOperation(keyword), doc.surface, {1, 2, 3});
+        EXPECT_NE(got, (OperationValues{0, 0, 0})) << keyword;
+        EXPECT_EQ((OperationValues{doc.FilterValue1, doc.FilterValue2, doc.FilterValue3}), got)
+            << keyword;
+    }
+}
+
+// An entry may hand back a picture of another size and depth (a rotation, a
+// colour reduction); the caller's bitmap is that picture afterwards.
+TEST(OperationRunner, AnEntryMayReplaceThePicture) {
+    Operation shrink;
+    shrink.keyword = "TEST_SHRINK";
+    shrink.run = OperationEntry{[](OperationContext& c) {
+        Bitmap smaller(c.picture.Width() / 2, c.picture.Height() / 2, 8);
+        c.picture = std::move(smaller);
+        c.values = {c.picture.Width(), c.picture.Height(), 8};
+    }};
+    shrink.filterValues = 3;
+    Document doc;
+    doc.surface = NoiseImage(20, 10, 1);
+    RunOperation(doc, shrink, doc.surface, {});
+    EXPECT_EQ(doc.surface.Width(), 10);
+    EXPECT_EQ(doc.surface.Height(), 5);
+    EXPECT_EQ(doc.surface.Depth(), 8);
+    EXPECT_EQ(doc.FilterValue1, 10);
+}
+
+// The progress and cancel callbacks reach the entry.
+TEST(OperationRunner, CallbacksReachTheEntry) {
+    Operation asks;
+    asks.keyword = "TEST_ASKS";
+    asks.run = OperationEntry{[](OperationContext& c) {
+        if (c.progress) c.progress(50);
+        if (c.cancelled && c.cancelled()) c.values[0] = -1;
+    }};
+    asks.filterValues = 1;
+    Document doc;
+    int reported = 0;
+    RunOperation(
+        doc, asks, doc.surface, {5, 0, 0}, [&](int percent) { reported = percent; },
+        [] { return true; });
+    EXPECT_EQ(reported, 50);
+    EXPECT_EQ(doc.FilterValue1, -1);
 }
 
 TEST(PointOperations, NeutralValuesLeaveTheImageUnchanged) {

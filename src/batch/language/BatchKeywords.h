@@ -15,19 +15,26 @@
 namespace lumara {
 
 class Document;
+struct Operation;
 
 // What a batch line may ask of the program around the document (saving,
 // the browsing list, questions). The defaults do nothing and report that.
 class BatchHost {
-public:
+  public:
     virtual ~BatchHost() = default;
     // SAVE: Save As in batch mode with the file-name suffix.
-    virtual bool Save(const std::string& suffix) { (void)suffix; return false; }
+    virtual bool Save(const std::string& suffix) {
+        (void)suffix;
+        return false;
+    }
     virtual bool Reload() { return false; }
     virtual bool Next() { return false; }
     virtual bool Previous() { return false; }
     // A question whose Yes ends the run; true = end it.
-    virtual bool AskAbort(const std::string& question) { (void)question; return false; }
+    virtual bool AskAbort(const std::string& question) {
+        (void)question;
+        return false;
+    }
     // The surface changed and may be repainted.
     virtual void Refresh() {}
 };
@@ -47,6 +54,10 @@ struct BatchKeyword {
     std::string_view keyword;
     int argCount = 0; // integer fields checked against ranges
     std::array<ArgumentRange, 3> ranges{};
+    // The operation row behind the keyword; nullptr for the flow keywords.
+    const Operation* operation = nullptr;
+    // What a flow keyword's line carries, as `lumara-cli list` shows it.
+    std::string_view textArgument;
     // Performs the line (its fields already in range).
     std::function<void(BatchContext&, const BatchInstruction&)> perform;
 };
@@ -57,12 +68,17 @@ const BatchKeyword* FindBatchKeyword(std::string_view keyword);
 
 enum class LineOutcome { Performed, Empty, Unknown, InvalidField, OutOfRange };
 
+// Parses and checks one line without performing it (parser carries fields
+// between lines as in a run); Performed means the line would be performed.
+LineOutcome CheckBatchLine(const std::string& line, BatchLineParser& parser);
+
 // Parses and performs one line in a run (parser carries fields between lines).
 LineOutcome PerformBatchLine(const std::string& line, BatchLineParser& parser, BatchContext& ctx);
 
 // Performs every line; onLine (if set) hears each line's outcome with its
 // 1-based number. Stops early when a line asked to end the run.
-void PerformBatchScript(const std::vector<std::string>& lines, BatchContext& ctx,
-                        const std::function<void(int, const std::string&, LineOutcome)>& onLine = {});
+void PerformBatchScript(
+    const std::vector<std::string>& lines, BatchContext& ctx,
+    const std::function<void(int, const std::string&, LineOutcome)>& onLine = {});
 
 } // namespace lumara

@@ -2,6 +2,7 @@
 
 #include "codecs/model/Palettes.h"
 #include "document/Document.h"
+#include "processing/lut/Histograms.h"
 #include "processing/lut/Hls.h"
 
 #include <algorithm>
@@ -12,10 +13,6 @@ namespace lumara {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kRgbNames = {"&Red  ", "&Green", "&Blue "};
-constexpr std::array<std::string_view, 3> kLevelNames = {"&Shadows", "High&Light", ""};
-constexpr std::array<std::string_view, 3> kEqNames = {"&Center", "&Band", "&Gain"};
-constexpr std::array<std::string_view, 3> kLimitNames = {"&Shadows", "&Median", "High&Light"};
 constexpr std::array<std::string_view, 3> kHlsNames = {"H&ue", "&Lum", "&Sat"};
 constexpr std::array<std::string_view, 3> kHlsBandNames = {"H&ue band", "&Lum band", "&Sat band"};
 constexpr std::array<std::string_view, 3> kMapNames = {"&Center", "&Band", ""};
@@ -58,8 +55,35 @@ FilterDialogType With(FilterDialogType row, FilterWrite writes, PreviewValues pr
     return row;
 }
 
-FilterDialogType WithHistogram(FilterDialogType row) {
+FilterDialogType WithHistogram(FilterDialogType row, Measure measure = Measure::Histogram) {
+    row.measure = measure;
     return Curve(row, CurveAction::Histogram, kHistogram);
+}
+
+// A type that shows one slider per argument of its operation, named as the
+// operation names them.
+FilterDialogType OperationSliders(int type, std::string_view keyword) {
+    const Operation* op = FindOperation(keyword);
+    std::array<std::string_view, 3> names{};
+    for (int i = 0; i < 3; ++i)
+        names[size_t(i)] = op->params[size_t(i)].label;
+    FilterDialogType row = Sliders(type, op->paramCount, names);
+    row.operation = keyword;
+    row.helpContext = op->helpContext;
+    return row;
+}
+
+// A type whose one slider stands for every argument of its operation.
+FilterDialogType OperationGlobal(int type, std::string_view keyword) {
+    FilterDialogType row = Plain(type);
+    row.operation = keyword;
+    row.helpContext = FindOperation(keyword)->helpContext;
+    return row;
+}
+
+FilterDialogType Starting(FilterDialogType row, StartFrom start) {
+    row.start = start;
+    return row;
 }
 
 std::vector<FilterDialogType> BuildTable() {
@@ -67,6 +91,7 @@ std::vector<FilterDialogType> BuildTable() {
     using W = FilterWrite;
     using P = PreviewValues;
     using B = BatchForm;
+    using S = StartFrom;
 
     // Neighbourhood filters: one slider; the line carries the tested value.
     t.push_back(Plain(1, "OUTLIER", B::Tested));
@@ -81,46 +106,65 @@ std::vector<FilterDialogType> BuildTable() {
 
     // Gamma.
     t.push_back(
-        With(Sliders(100, 3, kRgbNames), W::Sliders123, P::Values123, "GAMMA", B::Values123));
-    t.push_back(With(Plain(101), W::Slider1ToAll, P::Values123, "GAMMA", B::Values123));
-    t.push_back(With(Sliders(102, 3, kRgbNames), W::Sliders123, P::Values123, "GAMMA_SUPRESS",
-                     B::Values123));
-    t.push_back(With(Plain(103), W::Slider1To3, P::Value3, "GAMMA_SATURATION", B::Tested));
+        With(OperationSliders(100, "GAMMA"), W::Sliders123, P::Values123, "GAMMA", B::Values123));
+    t.push_back(
+        With(OperationGlobal(101, "GAMMA"), W::Slider1ToAll, P::Values123, "GAMMA", B::Values123));
+    t.push_back(With(OperationSliders(102, "GAMMA_SUPRESS"), W::Sliders123, P::Values123,
+                     "GAMMA_SUPRESS", B::Values123));
+    t.push_back(With(OperationGlobal(103, "GAMMA_SATURATION"), W::Slider1To3, P::Value3,
+                     "GAMMA_SATURATION", B::Tested));
 
     // Brightness, shift, zero, contrast.
-    t.push_back(With(WithHistogram(Sliders(110, 3, kRgbNames)), W::Sliders123, P::Values123,
+    t.push_back(With(WithHistogram(OperationSliders(110, "BRIGHTNESS")), W::Sliders123,
+                     P::Values123, "BRIGHTNESS", B::Values123));
+    t.push_back(With(OperationGlobal(111, "BRIGHTNESS"), W::Slider1ToAll, P::Values123,
                      "BRIGHTNESS", B::Values123));
-    t.push_back(With(Plain(111), W::Slider1ToAll, P::Values123, "BRIGHTNESS", B::Values123));
-    t.push_back(With(WithHistogram(Sliders(112, 3, kRgbNames)), W::Sliders123, P::Values123,
+    t.back().measure = Measure::Histogram;
+    t.push_back(With(WithHistogram(OperationSliders(112, "SHIFT")), W::Sliders123, P::Values123,
                      "SHIFT", B::Values123));
-    // Zero previews the shift of its sliders; its line lets each image measure its own.
-    t.push_back(With(WithHistogram(Sliders(113, 3, kRgbNames)), W::Sliders123, P::Values123, "ZERO",
-                     B::Bare));
+    // Zero previews the shift of its sliders, which start at the measured
+    // shifts; its line lets each image measure its own.
     t.push_back(
-        With(Sliders(120, 3, kRgbNames), W::Sliders123, P::Values123, "CONTRAST", B::Values123));
-    t.push_back(With(Plain(121), W::Slider1ToAll, P::Values123, "CONTRAST", B::Values123));
+        With(Starting(WithHistogram(OperationSliders(113, "SHIFT"), Measure::HistogramSaturation),
+                      S::ZeroShifts),
+             W::Sliders123, P::Values123, "ZERO", B::Bare));
+    t.push_back(With(OperationSliders(120, "CONTRAST"), W::Sliders123, P::Values123, "CONTRAST",
+                     B::Values123));
+    t.back().measure = Measure::Histogram;
+    t.push_back(With(OperationGlobal(121, "CONTRAST"), W::Slider1ToAll, P::Values123, "CONTRAST",
+                     B::Values123));
+    t.back().measure = Measure::Histogram;
 
-    // Enhance and supress.
-    t.push_back(With(WithHistogram(Sliders(130, 2, kLevelNames)), W::Sliders12, P::Values12,
-                     "ENHANCE", B::Values12));
-    t.push_back(With(WithHistogram(Sliders(131, 3, kRgbNames)), W::Sliders123, P::Values123,
-                     "SHADOWS", B::Values123));
-    t.push_back(With(WithHistogram(Sliders(132, 3, kRgbNames)), W::Sliders123, P::Values123,
-                     "HIGHLIGHTS", B::Values123));
-    t.push_back(With(WithHistogram(Sliders(133, 2, kLevelNames)), W::Sliders12, P::Values12,
-                     "LIGHTING", B::Values12));
-    t.push_back(With(WithHistogram(Sliders(134, 2, kLevelNames)), W::Sliders12, P::Values12,
-                     "SUPRESS", B::Values12));
-    t.push_back(With(WithHistogram(Sliders(135, 2, kLevelNames)), W::Sliders12, P::Values12,
-                     "SATURATION", B::Values12));
+    // Enhance and supress: the sliders start at the levels the histogram shows.
+    t.push_back(With(Starting(WithHistogram(OperationSliders(130, "ENHANCE")), S::Levels),
+                     W::Sliders12, P::Values12, "ENHANCE", B::Values12));
+    t.push_back(With(Starting(WithHistogram(OperationSliders(131, "SHADOWS")), S::LowLevelAll),
+                     W::Sliders123, P::Values123, "SHADOWS", B::Values123));
+    t.push_back(With(Starting(WithHistogram(OperationSliders(132, "HIGHLIGHTS")), S::HighLevelAll),
+                     W::Sliders123, P::Values123, "HIGHLIGHTS", B::Values123));
+    t.push_back(With(Starting(WithHistogram(OperationSliders(133, "LIGHTING")), S::Levels),
+                     W::Sliders12, P::Values12, "LIGHTING", B::Values12));
+    t.push_back(With(Starting(WithHistogram(OperationSliders(134, "SUPRESS")), S::Levels),
+                     W::Sliders12, P::Values12, "SUPRESS", B::Values12));
+    {
+        FilterDialogType row = Starting(
+            WithHistogram(OperationSliders(135, "SATURATION"), Measure::HistogramSaturationStats),
+            S::SaturationLevels);
+        row.resetMapsBeforeMeasure = true;
+        t.push_back(With(row, W::Sliders12, P::Values12, "SATURATION", B::Values12));
+    }
 
     // Parametric EQ.
     constexpr std::string_view eqKeywords[] = {"PARAMETRIC_EQ_ALL", "PARAMETRIC_EQ_RED",
                                                "PARAMETRIC_EQ_GRN", "PARAMETRIC_EQ_BLU"};
     for (int i = 0; i < 4; ++i) {
-        FilterDialogType row = Sliders(140 + i, 3, kEqNames);
+        FilterDialogType row = OperationSliders(140 + i, eqKeywords[i]);
         Curve(row, CurveAction::EqCurve, "E&Q Curve");
         row.colourPanel = true;
+        // The centre moves to the picked colour's lightness, or its channel.
+        constexpr PickSlider picks[] = {PickSlider::Lightness, PickSlider::Red, PickSlider::Green,
+                                        PickSlider::Blue};
+        row.pick = picks[i];
         t.push_back(With(row, W::Sliders123, P::Values123, eqKeywords[i], B::Values123));
     }
 
@@ -158,10 +202,15 @@ std::vector<FilterDialogType> BuildTable() {
     }
     t.push_back(With(Plain(250), W::Slider2To2, P::None, {}, B::None));
 
-    // Limit: the command records its own line.
-    for (int type = 400; type <= 403; ++type)
-        t.push_back(With(WithHistogram(Sliders(type, 3, kLimitNames)), W::Sliders123, P::Values123,
-                         {}, B::None));
+    // Limit.
+    constexpr std::string_view limitKeywords[] = {"LIMIT_ALL", "LIMIT_RED", "LIMIT_GRN",
+                                                  "LIMIT_BLU"};
+    for (int i = 0; i < 4; ++i) {
+        FilterDialogType row = WithHistogram(OperationSliders(400 + i, limitKeywords[i]),
+                                             Measure::HistogramSaturation);
+        row.resetMapsBeforeMeasure = true;
+        t.push_back(With(row, W::Sliders123, P::Values123, limitKeywords[i], B::Values123));
+    }
 
     // Map.
     t.push_back(With(WithHistogram(Sliders(410, 2, kMapNames)), W::Sliders12, P::None, "MAP_EQ",
@@ -182,6 +231,7 @@ std::vector<FilterDialogType> BuildTable() {
         FilterDialogType row = Sliders(type, 2, kMaskNames);
         row.slider2AtFilterValue2 = true;
         row.maskWork = true;
+        row.resetPositions = std::array<int, 2>{100, 99};
         t.push_back(With(row, W::Sliders12, P::None, {}, B::None));
     }
     {
@@ -193,6 +243,7 @@ std::vector<FilterDialogType> BuildTable() {
     // The JPEG Compression Wizard.
     for (int type : {998, 999}) {
         FilterDialogType row = Plain(type);
+        row.title = "JPEG Compression Wizard";
         row.jpegGroup = true;
         row.helpContext = 115;
         t.push_back(row);
@@ -217,9 +268,88 @@ FilterDialogType FindFilterDialogType(int type) {
     return Plain(type);
 }
 
-const PointOperation* PreviewOperation(const FilterDialogType& row) {
-    if (row.preview == PreviewValues::None) return nullptr;
-    return FindPointOperationForDialog(row.type);
+const Operation* PreviewOperation(const FilterDialogType& row) {
+    if (row.preview == PreviewValues::None || row.operation.empty()) return nullptr;
+    return FindOperation(row.operation);
+}
+
+const Operation* DialogOperation(int type) {
+    return PreviewOperation(FindFilterDialogType(type));
+}
+
+void MeasureBeforeDialog(Document& doc, const FilterDialogType& row) {
+    if (row.resetMapsBeforeMeasure) ResetMaps(doc.maps);
+    if (row.measure == Measure::None) return;
+    DoCalcHistogram(doc.surface, doc.histograms, row.measure != Measure::Histogram,
+                    row.measure == Measure::HistogramSaturationStats);
+}
+
+TFilterDlgParam DialogParam(const Document& doc, const FilterDialogType& row) {
+    TFilterDlgParam p;
+    p.dialogType = row.type;
+    const Operation* op = PreviewOperation(row);
+    if (!op) return p;
+    FilterSliderSetup* sliders[3] = {&p.slider1, &p.slider2, &p.slider3};
+    for (int i = 0; i < 3; ++i) {
+        // Rows with fewer arguments repeat their first slider.
+        const OperationArgument& src = op->params[size_t(i < op->paramCount ? i : 0)];
+        *sliders[i] = {src.min, src.max, src.initial, src.largeStep, src.smallStep};
+        p.endLabels[size_t(2 * i)] = std::string(src.lowLabel);
+        p.endLabels[size_t(2 * i + 1)] = std::string(src.highLabel);
+    }
+    switch (row.start) {
+    case StartFrom::Defaults:
+        break;
+    case StartFrom::ZeroShifts: {
+        const std::array<int, 3> shifts = ZeroStartShifts(doc.histograms);
+        for (int i = 0; i < 3; ++i)
+            sliders[i]->position = shifts[size_t(i)];
+        break;
+    }
+    case StartFrom::Levels:
+    case StartFrom::SaturationLevels:
+    case StartFrom::LowLevelAll:
+    case StartFrom::HighLevelAll: {
+        const LevelRange levels =
+            EnhanceStartLevels(doc.histograms, row.start == StartFrom::SaturationLevels);
+        const int first = row.start == StartFrom::HighLevelAll ? levels.high : levels.low;
+        const bool all =
+            row.start == StartFrom::LowLevelAll || row.start == StartFrom::HighLevelAll;
+        p.slider1.position = first;
+        p.slider2.position = all ? first : levels.high;
+        p.slider3.position = first;
+        break;
+    }
+    }
+    // Sliders sharing slider 1's range, steps and labels are one group.
+    const auto same = [&](int i) {
+        const FilterSliderSetup& a = p.slider1;
+        const FilterSliderSetup& b = *sliders[i];
+        return a.minimum == b.minimum && a.maximum == b.maximum && a.position == b.position &&
+               a.largeStep == b.largeStep && a.smallStep == b.smallStep &&
+               p.endLabels[0] == p.endLabels[size_t(2 * i)] &&
+               p.endLabels[1] == p.endLabels[size_t(2 * i + 1)];
+    };
+    p.separateGroups = !(same(1) && same(2));
+    return p;
+}
+
+FilterDialogSetup PrepareFilterDialog(Document& doc, int type) {
+    FilterDialogSetup setup;
+    const FilterDialogType row = FindFilterDialogType(type);
+    setup.operation = PreviewOperation(row);
+    setup.title = std::string(setup.operation ? setup.operation->title : row.title);
+    if (setup.operation) MeasureBeforeDialog(doc, row);
+    setup.param = DialogParam(doc, row);
+    return setup;
+}
+
+bool RunDialogOperation(Document& doc, int type, Bitmap& picture) {
+    const FilterDialogType row = FindFilterDialogType(type);
+    const Operation* op = PreviewOperation(row);
+    if (!op) return false;
+    RunOperation(doc, *op, picture, DialogOperationValues(doc, row));
+    return true;
 }
 
 PreviewRegion VisibleRegion(int imageWidth, int imageHeight, int offsetX, int offsetY, int boxWidth,
@@ -305,7 +435,7 @@ void SetTestFilterValues(Document& doc, const FilterDialogType& row, const std::
     }
 }
 
-PointValues OperationValues(const Document& doc, const FilterDialogType& row) {
+OperationValues DialogOperationValues(const Document& doc, const FilterDialogType& row) {
     switch (row.preview) {
     case PreviewValues::Values123:
         return {doc.FilterValue1, doc.FilterValue2, doc.FilterValue3};
@@ -320,13 +450,12 @@ PointValues OperationValues(const Document& doc, const FilterDialogType& row) {
 }
 
 bool RunPreviewOperation(Document& doc, const FilterDialogType& row, Bitmap& after) {
-    const PointOperation* op = PreviewOperation(row);
+    const Operation* op = PreviewOperation(row);
     // Types whose operation is not available yet (filters, HLS, masks, maps,
     // balance, JPEG) leave the plain copy: showing something else would claim
     // a result Apply cannot deliver.
     if (!op) return false;
-    PointValues values = OperationValues(doc, row);
-    op->run(after, doc.maps, doc.histograms, values);
+    RunOperation(doc, *op, after, DialogOperationValues(doc, row));
     return true;
 }
 
@@ -381,15 +510,8 @@ std::string BuildBatchLine(const FilterDialogType& row, const TestedValues& v) {
 }
 
 std::array<int, 3> ResetPositions(const FilterDialogType& row, const std::array<int, 3>& initial) {
-    switch (row.type) {
-    case 501:
-    case 502:
-    case 503:
-    case 531:
-        return {100, 99, initial[2]};
-    default:
-        return initial;
-    }
+    if (!row.resetPositions) return initial;
+    return {(*row.resetPositions)[0], (*row.resetPositions)[1], initial[2]};
 }
 
 PickResult PickColour(Document& doc, const FilterDialogType& row, uint32_t colour) {
@@ -406,20 +528,20 @@ PickResult PickColour(Document& doc, const FilterDialogType& row, uint32_t colou
     doc.FilterValue1 = r;
     doc.FilterValue2 = g;
     doc.FilterValue3 = b;
-    switch (row.type) {
-    case 140:
+    switch (row.pick) {
+    case PickSlider::Keep:
+        break;
+    case PickSlider::Lightness:
         pick.slider1 = (std::max({r, g, b}) + std::min({r, g, b})) / 2;
         break;
-    case 141:
+    case PickSlider::Red:
         pick.slider1 = r;
         break;
-    case 142:
+    case PickSlider::Green:
         pick.slider1 = g;
         break;
-    case 143:
+    case PickSlider::Blue:
         pick.slider1 = b;
-        break;
-    default:
         break;
     }
     return pick;
@@ -434,10 +556,9 @@ std::string PrepareCurve(Document& doc, const FilterDialogType& row,
     if (row.curve == CurveAction::EqCurve) {
         // The Test's own row on an empty bitmap: the maps are built exactly as
         // the Test builds them and the pass over the pixels has nothing to do.
-        if (const PointOperation* op = FindPointOperationForDialog(row.type)) {
+        if (const Operation* op = PreviewOperation(row)) {
             Bitmap none;
-            PointValues values = {sliders[0], sliders[1], sliders[2]};
-            op->run(none, doc.maps, doc.histograms, values);
+            RunOperation(doc, *op, none, {sliders[0], sliders[1], sliders[2]});
         }
         LUT2Histogram(doc.maps, doc.histograms);
         return "Parametric EQ Curve";

@@ -1,15 +1,17 @@
 #pragma once
 // The filter dialog's types: one row per dialog type saying how the dialog
-// looks (sliders, names, buttons), which filter values its Test writes, which
-// operation previews it and which batch line its Apply records. The dialog,
-// its tests and the commands read this table; nothing else switches on the
-// type.
+// looks (sliders, names, buttons), what its command measures before it opens,
+// which filter values its Test writes, which operation (by keyword) previews
+// it and which batch line its Apply records. The dialog, its tests and the
+// commands read this table; nothing else switches on the type.
 //
-// Also the dialog's work that needs no widgets: the preview copy, the Test,
-// Reset, the colour pick and the maps behind the E&Q Curve button.
+// Also the dialog's work that needs no widgets: the setup a command opens it
+// with, the preview copy, the Test, Reset, the colour pick, the maps behind
+// the E&Q Curve button and the operation the command runs after Apply.
 
 #include "codecs/model/Bitmap.h"
 #include "processing/lut/PointOperations.h"
+#include "processing/operations/Operations.h"
 
 #include <array>
 #include <cstdint>
@@ -73,6 +75,28 @@ enum class BatchForm {
     PackedPicked123,     // keyword=band1*65536+PickedHue,... (see BuildBatchLine)
 };
 
+// What the command measures before the dialog opens; the Histogram button
+// shows it and the starting positions may come from it.
+enum class Measure {
+    None,
+    Histogram,                // no saturation, no statistics
+    HistogramSaturation,      // with saturation
+    HistogramSaturationStats, // with saturation and statistics
+};
+
+// Where the sliders start.
+enum class StartFrom {
+    Defaults,         // the operation's defaults
+    ZeroShifts,       // each channel at its ZeroStartShifts value
+    Levels,           // EnhanceStartLevels: 1 = low, 2 = high, 3 = low
+    SaturationLevels, // the same from the saturation histogram
+    LowLevelAll,      // all three at low
+    HighLevelAll,     // all three at high
+};
+
+// What picking a colour in the before pane does to slider 1.
+enum class PickSlider { Keep, Lightness, Red, Green, Blue };
+
 enum class CurveAction {
     None,
     Histogram, // the histogram of the unchanged image
@@ -93,14 +117,23 @@ struct FilterDialogType {
     bool jpegGroup = false;
     int helpContext = 400;
     FilterWrite writes = FilterWrite::None;
-    // The preview runs the point-operation row of this type
-    // (FindPointOperationForDialog) with these filter values; None: the type's
-    // operation is not available, and Test shows the plain copy.
+    // The keyword of the operation row the Test previews and the command runs
+    // after Apply, with these filter values; None: the type's operation is not
+    // available, and Test shows the plain copy.
+    std::string_view operation;
     PreviewValues preview = PreviewValues::None;
+    Measure measure = Measure::None;
+    bool resetMapsBeforeMeasure = false;
+    StartFrom start = StartFrom::Defaults;
+    // The dialog's title when the type has no operation row to give it.
+    std::string_view title;
     std::string_view batchKeyword;
     BatchForm batch = BatchForm::None;
     // Mask types work on the duplicated work bitmap rather than the image.
     bool maskWork = false;
+    PickSlider pick = PickSlider::Keep;
+    // Reset puts sliders 1 and 2 here instead of at their initial positions.
+    std::optional<std::array<int, 2>> resetPositions;
 };
 
 // The row of a type; types without a row of their own get the plain
@@ -109,8 +142,34 @@ FilterDialogType FindFilterDialogType(int type);
 // Every type with a row, for tests that walk the table.
 std::span<const FilterDialogType> FilterDialogTypes();
 
-// The point-operation row a type's Test runs, or nullptr.
-const PointOperation* PreviewOperation(const FilterDialogType& row);
+// The operation row a type's Test runs, or nullptr.
+const Operation* PreviewOperation(const FilterDialogType& row);
+// The same by type number.
+const Operation* DialogOperation(int type);
+inline const Operation* FindPointOperationForDialog(int type) {
+    return DialogOperation(type);
+}
+
+// The record and title a command opens the dialog with, after it measured
+// what the type needs (histograms for the Histogram button and the starting
+// positions). operation is nullptr, and nothing is measured, for a type whose
+// operation is not available.
+struct FilterDialogSetup {
+    std::string title;
+    TFilterDlgParam param;
+    const Operation* operation = nullptr;
+};
+FilterDialogSetup PrepareFilterDialog(Document& doc, int type);
+
+// The measurement alone, and the record built from the row and what was
+// measured (PrepareFilterDialog is these two).
+void MeasureBeforeDialog(Document& doc, const FilterDialogType& row);
+TFilterDlgParam DialogParam(const Document& doc, const FilterDialogType& row);
+
+// After Apply: runs the type's operation on picture (the image) with the
+// filter values of the last Test, as the preview took them. False for a type
+// whose operation is not available.
+bool RunDialogOperation(Document& doc, int type, Bitmap& picture);
 
 // Part of the image shown in the after pane: at most box (the after box's
 // client size) from offset, moved back inside the image when the before
@@ -144,7 +203,7 @@ void SetTestFilterValues(Document& doc, const FilterDialogType& row,
 // The values the type's point operation takes from the document's filter
 // values, in the operation's order: the preview and the command after Apply
 // both run the operation with these.
-PointValues OperationValues(const Document& doc, const FilterDialogType& row);
+OperationValues DialogOperationValues(const Document& doc, const FilterDialogType& row);
 
 // Runs the type's preview operation on after with the document's filter
 // values, maps and histograms. Returns false, leaving after unchanged, for a

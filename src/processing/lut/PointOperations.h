@@ -1,8 +1,8 @@
 #pragma once
 // The tone commands of the Colors menu that are point operations, each as one
 // plain entry that the menu command, the batch interpreter and the filter
-// dialog's preview all call with the same values, and the table that declares
-// them once.
+// dialog's preview all call with the same values; the operation table
+// (processing/operations) declares them once.
 //
 // An entry is the command's work only: it builds the maps it needs (including
 // any reset of the maps the command performs) and makes one pass over the
@@ -15,8 +15,6 @@
 #include "Histograms.h"
 
 #include <array>
-#include <span>
-#include <string_view>
 
 namespace lumara {
 
@@ -55,58 +53,5 @@ void ApplyMapZero(Bitmap& bitmap, ChannelMaps& maps, Histograms& hist);
 // Aligns the histogram peaks of the channels; returns the shifts used.
 std::array<int, 3> ApplyCenter(Bitmap& bitmap, ChannelMaps& maps, Histograms& hist);
 void ApplyNegative(Bitmap& bitmap);
-
-// ---------------------------------------------------------------------------
-// The operation table. One row per batch keyword; the batch keyword table,
-// the filter dialog and the menu commands read it.
-//
-// - keyword: the batch keyword; its line carries the parameters in row order.
-// - dialogTypes: the filter-dialog layouts (TFXdlg types) that preview this
-//   row's function; 0 = unused slot. The Global types (101, 111, 121) show one
-//   slider whose value goes to all three parameters. Type 113 (Zero) previews
-//   as SHIFT with its sliders starting at minus ZeroStartShifts; types
-//   130..135 start their sliders at EnhanceStartLevels (slider 1 at high for
-//   132, at low otherwise; slider 2 at high).
-// - busyText: the status-bar text during the pass ("" where none is shown).
-// - parameters: for each, the dialog slider (range, starting position, large
-//   and small step, end labels) and the range the batch line accepts; a batch
-//   value outside it makes the line do nothing.
-// - run: performs the operation with values[0..paramCount-1]. Rows that
-//   compute their own values (ZERO, CENTER) write them back into values, for
-//   the filter values.
-
-using PointValues = std::array<int, 3>;
-using PointFunction = void (*)(Bitmap&, ChannelMaps&, Histograms&, PointValues&);
-
-struct PointParameter {
-    std::string_view name;
-    int min = 0;
-    int max = 0;
-    int initial = 0;
-    int batchMin = 0;
-    int batchMax = 0;
-    int largeStep = 8;
-    int smallStep = 1;
-    std::string_view lowLabel;
-    std::string_view highLabel;
-};
-
-struct PointOperation {
-    std::string_view keyword;
-    std::array<int, 2> dialogTypes{};
-    std::string_view busyText;
-    int paramCount = 0;
-    std::array<PointParameter, 3> params{};
-    PointFunction run = nullptr;
-};
-
-std::span<const PointOperation> PointOperations();
-
-// nullptr when no row has that keyword (exact, upper case) or dialog type.
-const PointOperation* FindPointOperation(std::string_view keyword);
-const PointOperation* FindPointOperationForDialog(int dialogType);
-
-// Values of the row's parameters that the batch line may carry.
-bool PointValuesInRange(const PointOperation& op, const PointValues& values);
 
 } // namespace lumara

@@ -4,8 +4,7 @@
 #include "document/Document.h"
 #include "gui/CommandHost.h"
 #include "processing/dialogs/FilterDialogTypes.h"
-#include "processing/lut/Histograms.h"
-#include "processing/lut/PointOperations.h"
+#include "processing/operations/Operations.h"
 
 #include <string>
 
@@ -58,100 +57,6 @@ constexpr ColorMenuItem kColorMenu[] = {
     {"", "&Negative", 0, "NEGATIVE"},
 };
 
-// Titles of the dialog types.
-struct ToneTitle {
-    int type;
-    const char* title;
-};
-constexpr ToneTitle kTitles[] = {
-    {100, "Adjust Gamma (1/100)"},
-    {101, "Adjust Gamma (1/100)"},
-    {102, "Supress Gamma (1/100)"},
-    {103, "Saturation  Gamma (1/100)"},
-    {110, "Adjust Brightness"},
-    {111, "Adjust Brightness"},
-    {112, "Adjust Brightness (by Shifting)"},
-    {113, "Adjust Brightness (by Shifting)"},
-    {120, "Adjust Contrast"},
-    {121, "Adjust Contrast"},
-    {130, "Enhance Shadows/Highlights (Global)"},
-    {131, "Enhance Shadows (RGB)"},
-    {132, "Enhance Highlights (RGB)"},
-    {133, "Enhance Shadows/Highlights (Lighting)"},
-    {134, "Supress Shadows/Highlights (Lighting)"},
-    {135, "Enhance Shadows/Highlights (Saturation)"},
-    {140, "Parametric Equalizer [All channels]"},
-    {141, "Parametric Equalizer [Red channel]"},
-    {142, "Parametric Equalizer [Green channel]"},
-    {143, "Parametric Equalizer [Blue channel]"},
-    {400, "Limit Intensities (All)"},
-    {401, "Limit Intensities (Red)"},
-    {402, "Limit Intensities (Green)"},
-    {403, "Limit Intensities (Blue)"},
-};
-
-QString TitleOf(int type) {
-    for (const ToneTitle& t : kTitles)
-        if (t.type == type) return QString::fromUtf8(t.title);
-    return {};
-}
-
-// What the command measures before its dialog opens: the starting positions of
-// Zero and Enhance come from it, and the dialog's Histogram button shows it.
-void MeasureBeforeDialog(Document& doc, int type) {
-    const bool zero = type == 113;
-    const bool brightness = type >= 110 && type <= 121;
-    const bool enhance = type >= 130 && type <= 135;
-    const bool limit = type >= 400 && type <= 403;
-    if (type == 135 || limit) ResetMaps(doc.maps);
-    if (brightness || enhance || limit)
-        DoCalcHistogram(doc.surface, doc.histograms, zero || type == 135 || limit, type == 135);
-}
-
-// The dialog record from the operation row's sliders and what was measured.
-TFilterDlgParam DialogParamFor(const Document& doc, const PointOperation& op, int type) {
-    TFilterDlgParam p;
-    p.dialogType = type;
-    FilterSliderSetup* sliders[3] = {&p.slider1, &p.slider2, &p.slider3};
-    for (int i = 0; i < 3; ++i) {
-        // Rows with fewer parameters repeat their first slider.
-        const PointParameter& src = op.params[size_t(i < op.paramCount ? i : 0)];
-        *sliders[i] = {src.min, src.max, src.initial, src.largeStep, src.smallStep};
-        p.endLabels[size_t(2 * i)] = std::string(src.lowLabel);
-        p.endLabels[size_t(2 * i + 1)] = std::string(src.highLabel);
-    }
-    if (type == 113) {
-        const std::array<int, 3> shifts = ZeroStartShifts(doc.histograms);
-        for (int i = 0; i < 3; ++i)
-            sliders[i]->position = shifts[size_t(i)];
-    }
-    if (type >= 130 && type <= 135) {
-        const LevelRange levels = EnhanceStartLevels(doc.histograms, type == 135);
-        const int first = type == 132 ? levels.high : levels.low;
-        p.slider1.position = first;
-        p.slider2.position = type == 131 || type == 132 ? first : levels.high;
-        p.slider3.position = first;
-    }
-    // Sliders sharing slider 1's range, steps and labels are one group.
-    const auto same = [&](int i) {
-        const FilterSliderSetup& a = p.slider1;
-        const FilterSliderSetup& b = *sliders[i];
-        return a.minimum == b.minimum && a.maximum == b.maximum && a.position == b.position &&
-               a.largeStep == b.largeStep && a.smallStep == b.smallStep &&
-               p.endLabels[0] == p.endLabels[size_t(2 * i)] &&
-               p.endLabels[1] == p.endLabels[size_t(2 * i + 1)];
-    };
-    p.separateGroups = !(same(1) && same(2));
-    return p;
-}
-
-std::string LineOf(std::string_view keyword, const PointValues& v, int count) {
-    std::string line(keyword);
-    for (int i = 0; i < count; ++i)
-        line += (i == 0 ? "=" : ",") + std::to_string(v[size_t(i)]);
-    return line;
-}
-
 } // namespace
 
 std::vector<Command> ColorCommands::Rows() {
@@ -201,57 +106,41 @@ std::vector<Command> ColorCommands::Rows() {
 
 void ColorCommands::RunToneDialogCommand(int type) {
     Document& doc = host_.Doc();
-    const PointOperation* op = FindPointOperationForDialog(type);
-    if (!op || doc.surface.Empty()) return;
+    if (!DialogOperation(type) || doc.surface.Empty()) return;
     if (!host_.BeginImageOperation()) return;
-    MeasureBeforeDialog(doc, type);
-    const TFilterDlgParam param = DialogParamFor(doc, *op, type);
-    const int result =
-        ShowFilterDialog(doc, TitleOf(type), QString::fromStdString(param.endLabels[0]),
-                         QString::fromStdString(param.endLabels[1]), param, host_.Window());
+    const FilterDialogSetup setup = PrepareFilterDialog(doc, type);
+    const int result = ShowFilterDialog(
+        doc, QString::fromStdString(setup.title), QString::fromStdString(setup.param.endLabels[0]),
+        QString::fromStdString(setup.param.endLabels[1]), setup.param, host_.Window());
     if (result == kCancelled) {
         host_.UndoLastChange();
         return;
     }
-    // The values of the last Test, taken as the preview took them.
-    PointValues values = OperationValues(doc, FindFilterDialogType(type));
-    const bool done = host_.RunOnSurface(QString::fromUtf8(op->busyText), [&](Bitmap& bitmap) {
-        op->run(bitmap, doc.maps, doc.histograms, values);
-    });
-    if (!done) return;
-    // Limit records its own line; the others were recorded by the dialog's Apply.
-    if (type >= 400 && type <= 403 && !doc.state.BatchRunning)
-        host_.RecordBatchStep(LineOf(op->keyword, values, op->paramCount));
+    // The dialog's Apply recorded the line; the values are those of the last Test.
+    if (!host_.RunOnSurface(QString::fromUtf8(setup.operation->busyText),
+                            [&](Bitmap& bitmap) { RunDialogOperation(doc, type, bitmap); }))
+        return;
     host_.AutoConvert();
 }
 
 void ColorCommands::RunToneCommand(const std::string& keyword) {
     Document& doc = host_.Doc();
-    const PointOperation* op = FindPointOperation(keyword);
+    const Operation* op = FindOperation(keyword);
     if (!op || doc.surface.Empty()) return;
     if (!host_.BeginImageOperation()) return;
-    PointValues values{};
-    if (!host_.RunOnSurface(QString::fromUtf8(op->busyText), [&](Bitmap& bitmap) {
-            op->run(bitmap, doc.maps, doc.histograms, values);
-        }))
+    if (!host_.RunOnSurface(QString::fromUtf8(op->busyText),
+                            [&](Bitmap& bitmap) { RunOperation(doc, *op, bitmap, {}); }))
         return;
-    if (keyword == "CENTER") {
-        // The shifts it chose, for a command that reads the filter values.
-        doc.FilterValue1 = values[0];
-        doc.FilterValue2 = values[1];
-        doc.FilterValue3 = values[2];
-    }
     if (!doc.state.BatchRunning) host_.RecordBatchStep(keyword);
     host_.AutoConvert();
 }
 
 void ColorCommands::mnuNegativeClick() {
     Document& doc = host_.Doc();
-    const PointOperation* op = FindPointOperation("NEGATIVE");
+    const Operation* op = FindOperation("NEGATIVE");
     if (!op || doc.surface.Empty()) return;
     if (!host_.BeginImageOperation()) return;
-    PointValues values{};
-    op->run(doc.surface, doc.maps, doc.histograms, values);
+    RunOperation(doc, *op, doc.surface, {});
     host_.ImageChanged();
     if (!doc.state.BatchRunning) host_.RecordBatchStep("NEGATIVE");
 }
