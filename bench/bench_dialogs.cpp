@@ -4,11 +4,11 @@
 // Test copies only the visible part; the whole-image runs beside it show what
 // that saves.
 
+#include "SyntheticPhoto.h"
 #include "codecs/model/Bitmap.h"
 #include "document/Document.h"
 #include "processing/dialogs/FilterDialogTypes.h"
 #include "processing/lut/PointOperations.h"
-#include "SyntheticPhoto.h"
 
 #include <benchmark/benchmark.h>
 

@@ -13,8 +13,7 @@ constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 
 // A smooth picture with some texture, so no kernel gets a free ride.
-HIMG photo()
-{
+HIMG photo() {
     static const HIMG image = [] {
         ImgInit();
         Bitmap b(kWidth, kHeight, 24);
@@ -34,8 +33,7 @@ HIMG photo()
     return image;
 }
 
-void copyTo(benchmark::State& state, int width, int height, int mode)
-{
+void copyTo(benchmark::State& state, int width, int height, int mode) {
     const HIMG src = photo();
     ImgSetThreadCount(int(state.range(0)));
     for (auto _ : state) {
@@ -46,19 +44,23 @@ void copyTo(benchmark::State& state, int width, int height, int mode)
     ImgSetThreadCount(0);
     // Megapixels of output per second.
     state.counters["MP/s"] = benchmark::Counter(double(width) * height / 1e6 * state.iterations(),
-                                               benchmark::Counter::kIsRate);
+                                                benchmark::Counter::kIsRate);
 }
 
-void BM_ReduceTo1500x1000(benchmark::State& state) { copyTo(state, 1500, 1000, kCopyNormal); }
-void BM_EnlargeTo12000x8000(benchmark::State& state) { copyTo(state, 12000, 8000, kCopyNormal); }
-void BM_PreviewTo1500x1000(benchmark::State& state) { copyTo(state, 1500, 1000, kCopyPreview); }
-void BM_PlainEnlargeTo12000x8000(benchmark::State& state)
-{
+void BM_ReduceTo1500x1000(benchmark::State& state) {
+    copyTo(state, 1500, 1000, kCopyNormal);
+}
+void BM_EnlargeTo12000x8000(benchmark::State& state) {
+    copyTo(state, 12000, 8000, kCopyNormal);
+}
+void BM_PreviewTo1500x1000(benchmark::State& state) {
+    copyTo(state, 1500, 1000, kCopyPreview);
+}
+void BM_PlainEnlargeTo12000x8000(benchmark::State& state) {
     copyTo(state, 12000, 8000, kCopyPlainEnlarge);
 }
 
-void BM_DrawOneToOne(benchmark::State& state)
-{
+void BM_DrawOneToOne(benchmark::State& state) {
     const HIMG src = photo();
     Bitmap dest(kWidth, kHeight, int(state.range(0)));
     ImgSetThreadCount(1);
@@ -69,7 +71,7 @@ void BM_DrawOneToOne(benchmark::State& state)
     }
     ImgSetThreadCount(0);
     state.counters["MP/s"] = benchmark::Counter(double(kWidth) * kHeight / 1e6 * state.iterations(),
-                                               benchmark::Counter::kIsRate);
+                                                benchmark::Counter::kIsRate);
 }
 
 } // namespace

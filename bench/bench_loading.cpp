@@ -20,8 +20,7 @@ constexpr int kHeight = 4000;
 
 // A photo-like picture: smooth gradients with some texture, so the codecs
 // have realistic work to do.
-Bitmap photo()
-{
+Bitmap photo() {
     Bitmap b(kWidth, kHeight, 24);
     for (int y = 0; y < kHeight; ++y) {
         uint8_t* p = b.ScanLine(y);
@@ -35,8 +34,7 @@ Bitmap photo()
     return b;
 }
 
-const std::string& fileOf(const char* ext)
-{
+const std::string& fileOf(const char* ext) {
     static std::string jpg, png;
     std::string& path = std::string(ext) == "jpg" ? jpg : png;
     if (path.empty()) {
@@ -53,8 +51,7 @@ const std::string& fileOf(const char* ext)
     return path;
 }
 
-void open(benchmark::State& state, const char* ext, bool fit)
-{
+void open(benchmark::State& state, const char* ext, bool fit) {
     const std::string& path = fileOf(ext);
     for (auto _ : state) {
         Document doc;
@@ -75,9 +72,15 @@ void open(benchmark::State& state, const char* ext, bool fit)
                                                 benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_OpenJpeg100(benchmark::State& s) { open(s, "jpg", false); }
-void BM_OpenJpegFit(benchmark::State& s) { open(s, "jpg", true); }
-void BM_OpenPng100(benchmark::State& s) { open(s, "png", false); }
+void BM_OpenJpeg100(benchmark::State& s) {
+    open(s, "jpg", false);
+}
+void BM_OpenJpegFit(benchmark::State& s) {
+    open(s, "jpg", true);
+}
+void BM_OpenPng100(benchmark::State& s) {
+    open(s, "png", false);
+}
 
 } // namespace
 

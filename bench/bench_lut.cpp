@@ -1,11 +1,11 @@
 // Tone operations on a 6000 x 4000 24-bit picture, in megapixels per second.
 // Each iteration builds its tables and makes its pass, as a command does.
 
+#include "SyntheticPhoto.h"
 #include "codecs/model/Bitmap.h"
 #include "processing/lut/Histograms.h"
 #include "processing/lut/ParallelRows.h"
 #include "processing/lut/PointOperations.h"
-#include "SyntheticPhoto.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,8 +7,7 @@
 
 using namespace lumara;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = ImgInit();
     (void)ready;
     const HIMG image = ImgFromDIB(data, size);

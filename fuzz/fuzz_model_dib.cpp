@@ -9,8 +9,7 @@
 
 using namespace lumara;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TDibGraphic image;
     try {
         image.AssignFromPackedDib(data, size);

@@ -11,8 +11,7 @@
 
 using namespace lumara;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 11) return 0;
     TPixelConverter c;
     try {
@@ -46,18 +45,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<std::vector<uint8_t>> sources;
     std::vector<const void*> pointers;
     if (planes == 1) {
-        sources.push_back(take((size_t(count) * size_t(c.SourceStride()) * size_t(c.SourceBitsPerSample()) + 7) / 8));
+        sources.push_back(take(
+            (size_t(count) * size_t(c.SourceStride()) * size_t(c.SourceBitsPerSample()) + 7) / 8));
     } else {
         for (int i = 0; i < planes; ++i)
             sources.push_back(take((size_t(count) * size_t(c.SourceBitsPerSample()) + 7) / 8));
     }
-    for (auto& s : sources) pointers.push_back(s.data());
-    std::vector<uint8_t> target((size_t(count) * size_t(c.TargetStride()) * size_t(c.TargetBitsPerSample()) + 7) / 8);
+    for (auto& s : sources)
+        pointers.push_back(s.data());
+    std::vector<uint8_t> target(
+        (size_t(count) * size_t(c.TargetStride()) * size_t(c.TargetBitsPerSample()) + 7) / 8);
     try {
         c.ConvertRow(pointers.data(), planes, count, mask, target.data());
         (void)c.CreateGrayPalette(mask & 1);
     } catch (const EColorConversionError&) {
     }
-    if (left >= 6) (void)c.CreatePlanePalette(rest, int(left / (c.SourceBitsPerSample() > 8 ? 6 : 3)));
+    if (left >= 6)
+        (void)c.CreatePlanePalette(rest, int(left / (c.SourceBitsPerSample() > 8 ? 6 : 3)));
     return 0;
 }

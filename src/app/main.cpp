@@ -25,8 +25,7 @@ namespace {
 
 // The window's own start rectangle when no bounds were saved: two thirds of
 // the screen, centred.
-TRect DefaultStartBounds()
-{
+TRect DefaultStartBounds() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     const int w = avail.width() * 2 / 3, h = avail.height() * 2 / 3;
@@ -36,8 +35,7 @@ TRect DefaultStartBounds()
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("%s\n", kVersionText);
@@ -52,7 +50,8 @@ int main(int argc, char** argv)
     doc.state.DisplayBitsPerPixel = ReadDisplayBitsPerPixel();
     std::vector<std::string> args;
     const QStringList qargs = app.arguments();
-    for (int i = 1; i < qargs.size(); ++i) args.push_back(qargs[i].toStdString());
+    for (int i = 1; i < qargs.size(); ++i)
+        args.push_back(qargs[i].toStdString());
     StartupInfo startup;
     startup.commandLine = ParseCommandLine(args, QDir::currentPath().toStdString());
     if (startup.commandLine.empty) {
@@ -88,18 +87,17 @@ int main(int argc, char** argv)
         return 0;
 
     startup.settingsPresent = stored.Present;
-    startup.options = OptionsAtWindowCreation(stored, store, doc.state.DisplayBitsPerPixel,
-                                              DefaultStartBounds());
+    startup.options =
+        OptionsAtWindowCreation(stored, store, doc.state.DisplayBitsPerPixel, DefaultStartBounds());
     ImgInit();
     TWebForm form(doc, startup, std::move(loader));
     form.saveSettings = [&] {
         // In full screen the bounds to keep are those saved on entering it.
         const QRect g = form.geometry();
-        const TRect bounds =
-            form.FullScreenActive()
-                ? form.options.MainBounds
-                : TRect{std::abs(g.left()), std::abs(g.top()), std::abs(g.left()) + g.width(),
-                        std::abs(g.top()) + g.height()};
+        const TRect bounds = form.FullScreenActive() ? form.options.MainBounds
+                                                     : TRect{std::abs(g.left()), std::abs(g.top()),
+                                                             std::abs(g.left()) + g.width(),
+                                                             std::abs(g.top()) + g.height()};
         StoreBoundsAtClose(form.options, bounds, nullptr, nullptr, startup.settingsPresent);
         WriteSettingsAtClose(store, stored.Record, form.options);
     };

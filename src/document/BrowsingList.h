@@ -8,12 +8,11 @@
 namespace lumara {
 
 class TBrowsingList {
-public:
+  public:
     const std::vector<std::string>& Items() const { return items_; }
     int Count() const { return int(items_.size()); }
     int Selected() const { return selected_; }
-    const std::string* SelectedItem() const
-    {
+    const std::string* SelectedItem() const {
         return selected_ >= 0 && selected_ < Count() ? &items_[size_t(selected_)] : nullptr;
     }
 
@@ -24,13 +23,12 @@ public:
     // last one backwards; the first is the one that gets opened.
     void AppendOthers(const std::vector<std::string>& paths);
     void Select(int index) { selected_ = index; }
-    void Clear()
-    {
+    void Clear() {
         items_.clear();
         selected_ = -1;
     }
 
-private:
+  private:
     std::vector<std::string> items_;
     int selected_ = -1;
 };

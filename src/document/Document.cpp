@@ -8,18 +8,20 @@ namespace lumara {
 
 Document::Document() = default;
 
-Document::~Document() { CloseLibraryImage(); }
+Document::~Document() {
+    CloseLibraryImage();
+}
 
-void Document::ReleaseImage() { surface.Release(); }
+void Document::ReleaseImage() {
+    surface.Release();
+}
 
-void Document::NewImage(int width, int height, int depth)
-{
+void Document::NewImage(int width, int height, int depth) {
     surface.handleType = HandleType::DIB;
     surface.Create(width, height, depth);
 }
 
-bool Document::TransferFromLibrary(bool rereadInfo, bool keepHandle)
-{
+bool Document::TransferFromLibrary(bool rereadInfo, bool keepHandle) {
     DocumentState& s = state;
     if (rereadInfo) {
         BitmapInfoHeader info;
@@ -51,8 +53,7 @@ bool Document::TransferFromLibrary(bool rereadInfo, bool keepHandle)
     return true;
 }
 
-void Document::MakeBlank(uint32_t color, bool rename)
-{
+void Document::MakeBlank(uint32_t color, bool rename) {
     surface.handleType = HandleType::DIB;
     surface.Create(16, 16, 24);
     surface.Fill(color);
@@ -69,15 +70,13 @@ void Document::MakeBlank(uint32_t color, bool rename)
     state.ImageModified = false;
 }
 
-void Document::EnsureDepth(int depth)
-{
+void Document::EnsureDepth(int depth) {
     surface.handleType = HandleType::DIB;
     surface.SetDepth(depth);
     state.ImageBitsPerPixel = int16_t(surface.Depth());
 }
 
-void Document::MakeDeviceDependent()
-{
+void Document::MakeDeviceDependent() {
     if (surface.Empty()) return;
     if (state.DisplayBitsPerPixel <= 8 && state.ImageBitsPerPixel <= 8) {
         if (surface.handleType != HandleType::DDB) {
@@ -94,8 +93,7 @@ void Document::MakeDeviceDependent()
     }
 }
 
-int Document::DeviceIndependentCopyAtDepth(int depth)
-{
+int Document::DeviceIndependentCopyAtDepth(int depth) {
     const int used = (depth == 1 || depth == 4 || depth == 8) ? depth : 24;
     if (surface.handleType == HandleType::DDB) {
         surface.SetDepth(used);
@@ -104,16 +102,14 @@ int Document::DeviceIndependentCopyAtDepth(int depth)
     return used;
 }
 
-void Document::CloseLibraryImage()
-{
+void Document::CloseLibraryImage() {
     if (state.ImgHandle != 0) {
         ImgClose(state.ImgHandle);
         state.ImgHandle = 0;
     }
 }
 
-std::string Document::ImageDescription() const
-{
+std::string Document::ImageDescription() const {
     const DocumentState& s = state;
     std::string text;
     if (s.ReducedDecode)
@@ -126,13 +122,11 @@ std::string Document::ImageDescription() const
     return text;
 }
 
-std::string Document::FileName() const
-{
+std::string Document::FileName() const {
     return std::filesystem::path(state.CurrentFile).filename().string();
 }
 
-void Document::RecordBatchStep(const std::string& line)
-{
+void Document::RecordBatchStep(const std::string& line) {
     if (state.BatchRecording && !line.empty()) RecordedBatch.push_back(line);
 }
 

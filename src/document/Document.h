@@ -52,7 +52,7 @@ struct DocumentState {
 };
 
 class Document {
-public:
+  public:
     Document();
     ~Document();
     Document(const Document&) = delete;

@@ -7,8 +7,7 @@ namespace {
 // Grows [start, start + size) to a whole multiple of k, to the right/down when
 // that stays inside limit, else to the left/up when there is room, so enlarged
 // pixels stay aligned with the grid of the scale.
-void widen(int& start, int& size, int k, int limit)
-{
+void widen(int& start, int& size, int k, int limit) {
     const int r = size % k;
     if (r == 0) return;
     const int grow = k - r;
@@ -22,8 +21,7 @@ void widen(int& start, int& size, int k, int limit)
 
 } // namespace
 
-FastCopyPlan PlanFastScaledCopy(int bw, int bh, int cw, int ch, TRect clip, bool oneBit)
-{
+FastCopyPlan PlanFastScaledCopy(int bw, int bh, int cw, int ch, TRect clip, bool oneBit) {
     FastCopyPlan plan;
     int left = clip.Left, top = clip.Top, w = clip.Width(), h = clip.Height();
     if (bh == ch) {
@@ -50,14 +48,12 @@ FastCopyPlan PlanFastScaledCopy(int bw, int bh, int cw, int ch, TRect clip, bool
     return plan;
 }
 
-int SourceRowForDestRow(int y, int bh, int ch)
-{
+int SourceRowForDestRow(int y, int bh, int ch) {
     const int row = MulDiv(y, bh, ch);
     return row >= bh ? bh - 1 : (row < 0 ? 0 : row);
 }
 
-TRect StandardDrawRect(int cw, int ch, int bw, int bh, bool stretch, bool center)
-{
+TRect StandardDrawRect(int cw, int ch, int bw, int bh, bool stretch, bool center) {
     if (stretch) return {0, 0, cw, ch};
     if (center) {
         const int left = (cw - bw) / 2, top = (ch - bh) / 2; // C++ division rounds toward zero

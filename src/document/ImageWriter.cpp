@@ -11,22 +11,19 @@
 
 namespace lumara {
 
-int SaveTypeForExtension(const std::string& path)
-{
+int SaveTypeForExtension(const std::string& path) {
     const FileType* type = FileTypeOfPath(path);
     return type ? type->defaultSaveAs : 0;
 }
 
-const char* SaveTypeExtension(int type)
-{
+const char* SaveTypeExtension(int type) {
     const SaveAsEntry* entry = FindSaveAsEntry(type);
     return entry ? entry->extension.c_str() : "tif";
 }
 
 namespace {
 
-void writeWith(TDibGraphic& codec, const Bitmap& bitmap, const std::string& path)
-{
+void writeWith(TDibGraphic& codec, const Bitmap& bitmap, const std::string& path) {
     codec.Assign(bitmap);
     try {
         codec.SaveToFile(path);
@@ -40,8 +37,7 @@ void writeWith(TDibGraphic& codec, const Bitmap& bitmap, const std::string& path
 } // namespace
 
 void WriteImageFile(const Bitmap& bitmap, const std::string& path, int type,
-                    const SaveOptions& options)
-{
+                    const SaveOptions& options) {
     if (!FindSaveAsEntry(type))
         throw EInvalidGraphic("Unknown file type " + std::to_string(type) + ".");
     if (bitmap.Empty()) throw EInvalidGraphic("There is no picture to save.");
@@ -87,8 +83,8 @@ void WriteImageFile(const Bitmap& bitmap, const std::string& path, int type,
     case stTiffFax3:
     case stTiffFax4:
     case stTiffPackbits: {
-        static constexpr int kCompression[] = {tcNone, tcZLib, tcZLibAdobe, tcFaxGroup3_1D,
-                                               tcFaxGroup4, tcPackbits};
+        static constexpr int kCompression[] = {tcNone,         tcZLib,      tcZLibAdobe,
+                                               tcFaxGroup3_1D, tcFaxGroup4, tcPackbits};
         TTiffGraphic tiff;
         tiff.Assign(bitmap);
         try {

@@ -22,8 +22,7 @@ namespace {
 constexpr uint32_t kCompressionDeflate = 8;
 constexpr uint32_t kCompressionAdobeDeflate = 32946;
 
-int recordedDepth(int bits)
-{
+int recordedDepth(int bits) {
     if (bits == 16) return 8;
     if (bits > 24) return 24;
     return bits;
@@ -35,14 +34,11 @@ TLoader::TLoader(Document& document)
     : Bmp(std::make_unique<TBmpGraphic>()), Pcx(std::make_unique<TPcxGraphic>()),
       Tga(std::make_unique<TTgaGraphic>()), Tiff(std::make_unique<TTiffGraphic>()),
       Png(std::make_unique<TPngGraphic>()), SharedJpeg(std::make_unique<TJPEGImage>()),
-      doc_(document)
-{
-}
+      doc_(document) {}
 
 TLoader::~TLoader() = default;
 
-void TLoader::Fail(const std::string& reason)
-{
+void TLoader::Fail(const std::string& reason) {
     DocumentState& s = doc_.state;
     lastError_ = s.CurrentFile + ": " + reason;
     s.JpegDecodeFailed = false;
@@ -51,13 +47,13 @@ void TLoader::Fail(const std::string& reason)
     s.ImageLoaded = false;
 }
 
-int TLoader::OpenByType(const LoadSettings& settings, bool* deferOpen)
-{
+int TLoader::OpenByType(const LoadSettings& settings, bool* deferOpen) {
     DocumentState& s = doc_.state;
     useLibraryForTiff_ = false;
     lastError_.clear();
     s.CurrentExt = std::filesystem::path(s.CurrentFile).extension().string();
-    for (auto& c : s.CurrentExt) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (auto& c : s.CurrentExt)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
     const FileType* type = FindFileType(s.CurrentExt);
 
     if (!type) {
@@ -172,7 +168,8 @@ int TLoader::ProbeOwnCodec(const FileType& type) {
             Pcx = std::make_unique<TPcxGraphic>();
         else if (name == "TGA")
             Tga = std::make_unique<TTgaGraphic>();
-        else Bmp = std::make_unique<TBmpGraphic>();
+        else
+            Bmp = std::make_unique<TBmpGraphic>();
         lastError_ = s.CurrentFile + ": " + e.what();
         return prUnknown;
     }
@@ -183,8 +180,7 @@ int TLoader::ProbeOwnCodec(const FileType& type) {
     return prImage;
 }
 
-int TLoader::ProbeLibrary()
-{
+int TLoader::ProbeLibrary() {
     DocumentState& s = doc_.state;
     doc_.CloseLibraryImage();
     const HIMG image = ImgOpenSolo(s.CurrentFile, 0);
@@ -207,8 +203,7 @@ int TLoader::ProbeLibrary()
     return prImage;
 }
 
-bool TLoader::Decode(const LoadSettings& settings)
-{
+bool TLoader::Decode(const LoadSettings& settings) {
     DocumentState& s = doc_.state;
     lastError_.clear();
     doc_.CloseLibraryImage();
@@ -254,15 +249,15 @@ bool TLoader::Decode(const LoadSettings& settings)
     return true;
 }
 
-JpegDecodeKind TLoader::ChooseJpegDecode(const LoadSettings& settings, int* scale) const
-{
+JpegDecodeKind TLoader::ChooseJpegDecode(const LoadSettings& settings, int* scale) const {
     const DocumentState& s = doc_.state;
     if (scale) *scale = 0;
     if (s.FitToWindow || s.SlideshowRunning) {
         // Halve until the picture fits into twice the visible area (at most 1/8).
         int k = 0;
         const int vw = std::max(1, settings.VisibleWidth), vh = std::max(1, settings.VisibleHeight);
-        while (k < 3 && ((s.ImageWidth >> k) > 2 * vw || (s.ImageHeight >> k) > 2 * vh)) ++k;
+        while (k < 3 && ((s.ImageWidth >> k) > 2 * vw || (s.ImageHeight >> k) > 2 * vh))
+            ++k;
         if (scale) *scale = k;
         return JpegDecodeKind::Reduced;
     }
@@ -272,8 +267,7 @@ JpegDecodeKind TLoader::ChooseJpegDecode(const LoadSettings& settings, int* scal
     return JpegDecodeKind::Full;
 }
 
-bool TLoader::DecodeJpeg(const LoadSettings& settings)
-{
+bool TLoader::DecodeJpeg(const LoadSettings& settings) {
     DocumentState& s = doc_.state;
     const auto start = std::chrono::steady_clock::now();
     TJPEGImage& jpeg = *SharedJpeg;
@@ -329,8 +323,7 @@ bool TLoader::DecodeJpeg(const LoadSettings& settings)
     return true;
 }
 
-bool TLoader::TransferLibraryImage(const LoadSettings& settings)
-{
+bool TLoader::TransferLibraryImage(const LoadSettings& settings) {
     DocumentState& s = doc_.state;
     BitmapInfoHeader info;
     if (!ImgGetInfoStruct(s.ImgHandle, &info)) return false;
@@ -344,8 +337,7 @@ bool TLoader::TransferLibraryImage(const LoadSettings& settings)
     return doc_.TransferFromLibrary(true, false);
 }
 
-bool TLoader::DecodeOwnCodec(const LoadSettings& settings)
-{
+bool TLoader::DecodeOwnCodec(const LoadSettings& settings) {
     DocumentState& s = doc_.state;
     const FileType* type = FindFileType(s.CurrentExt);
     const std::string name = type ? type->name : std::string();
@@ -397,8 +389,7 @@ bool TLoader::DecodeOwnCodec(const LoadSettings& settings)
     return true;
 }
 
-bool TLoader::MultiPageLoad(int page, const LoadSettings& settings)
-{
+bool TLoader::MultiPageLoad(int page, const LoadSettings& settings) {
     DocumentState& s = doc_.state;
     auto selectPage = [&]() {
         if (s.ImgHandle == 0) {
@@ -422,9 +413,18 @@ bool TLoader::MultiPageLoad(int page, const LoadSettings& settings)
         // A bilevel page shown in shades of gray: a reduced, filtered copy.
         int w = (info.biWidth - 1) / 8 * 8, h = (std::abs(info.biHeight) - 1) / 8 * 8;
         switch (settings.FaxQuality) {
-        case 1: w /= 2; h /= 2; break;
-        case 2: w = w * 3333 / 10000; h = h * 3333 / 10000; break;
-        default: w /= 4; h /= 4; break;
+        case 1:
+            w /= 2;
+            h /= 2;
+            break;
+        case 2:
+            w = w * 3333 / 10000;
+            h = h * 3333 / 10000;
+            break;
+        default:
+            w /= 4;
+            h /= 4;
+            break;
         }
         const HIMG copy = w > 0 && h > 0 ? ImgCopy(s.ImgHandle, w, h, nullptr, kCopyPreview) : 0;
         if (copy != 0) {

@@ -47,7 +47,7 @@ struct LoadSettings {
 enum class JpegDecodeKind { Full, Reduced, Direct };
 
 class TLoader {
-public:
+  public:
     explicit TLoader(Document& document);
     ~TLoader();
 
@@ -82,20 +82,20 @@ public:
     // Every JPEG load goes through it; a probe's read is reused by the decode.
     std::unique_ptr<TJPEGImage> SharedJpeg;
 
-private:
-  int ProbeOwnCodec(const FileType& type);
-  int ProbeLibrary();
-  bool DecodeOwnCodec(const LoadSettings& settings);
-  bool DecodeJpeg(const LoadSettings& settings);
-  bool TransferLibraryImage(const LoadSettings& settings);
-  void Fail(const std::string& reason);
+  private:
+    int ProbeOwnCodec(const FileType& type);
+    int ProbeLibrary();
+    bool DecodeOwnCodec(const LoadSettings& settings);
+    bool DecodeJpeg(const LoadSettings& settings);
+    bool TransferLibraryImage(const LoadSettings& settings);
+    void Fail(const std::string& reason);
 
-  Document& doc_;
-  bool useLibraryForTiff_ = false;
-  int rememberedBitsPerPixel_ = 0;
-  std::string lastError_;
-  bool deferredOnce_ = false;
-  std::string jpegReadError_; // why the probe could not read the JPEG
+    Document& doc_;
+    bool useLibraryForTiff_ = false;
+    int rememberedBitsPerPixel_ = 0;
+    std::string lastError_;
+    bool deferredOnce_ = false;
+    std::string jpegReadError_; // why the probe could not read the JPEG
 };
 
 } // namespace lumara

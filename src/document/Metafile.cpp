@@ -37,22 +37,25 @@ std::mutex gWmfLock;
 // make it allocate gigabytes. Its own memory goes through these, capped.
 constexpr size_t kMaxAllocation = size_t(64) << 20;
 
-void* cappedMalloc(void*, size_t size) { return size > kMaxAllocation ? nullptr : std::malloc(size); }
-void* cappedRealloc(void*, void* mem, size_t size)
-{
+void* cappedMalloc(void*, size_t size) {
+    return size > kMaxAllocation ? nullptr : std::malloc(size);
+}
+void* cappedRealloc(void*, void* mem, size_t size) {
     return size > kMaxAllocation ? nullptr : std::realloc(mem, size);
 }
-void plainFree(void*, void* mem) { std::free(mem); }
+void plainFree(void*, void* mem) {
+    std::free(mem);
+}
 
 // The standard header must describe no more than the file holds.
-bool headerFits(const uint8_t* data, size_t size)
-{
+bool headerFits(const uint8_t* data, size_t size) {
     size_t at = 0;
     if (size >= 22 && data[0] == 0xD7 && data[1] == 0xCD && data[2] == 0xC6 && data[3] == 0x9A)
         at = 22; // placeable header first
     if (size < at + 18) return false;
     const uint8_t* h = data + at;
-    const uint32_t words = uint32_t(h[6]) | uint32_t(h[7]) << 8 | uint32_t(h[8]) << 16 | uint32_t(h[9]) << 24;
+    const uint32_t words =
+        uint32_t(h[6]) | uint32_t(h[7]) << 8 | uint32_t(h[8]) << 16 | uint32_t(h[9]) << 24;
     const uint32_t maxRecord =
         uint32_t(h[12]) | uint32_t(h[13]) << 8 | uint32_t(h[14]) << 16 | uint32_t(h[15]) << 24;
     const uint64_t available = (size - at) / 2;
@@ -61,8 +64,7 @@ bool headerFits(const uint8_t* data, size_t size)
 
 struct Api {
     wmfAPI* api = nullptr;
-    ~Api()
-    {
+    ~Api() {
         if (api) wmf_api_destroy(api);
     }
 };
@@ -71,8 +73,7 @@ struct Api {
 
 // Draws in this process. libwmf keeps each picture it draws and is an old C
 // library, so the program calls this only in a child process (below).
-static Bitmap renderHere(const uint8_t* data, size_t size, uint32_t background)
-{
+static Bitmap renderHere(const uint8_t* data, size_t size, uint32_t background) {
     if (size < 18) throw EInvalidGraphic("The file is too short to be a metafile.");
     // An enhanced metafile starts with record type 1 and " EMF" at offset 40.
     if (size >= 44 && std::memcmp(data + 40, " EMF", 4) == 0)
@@ -145,8 +146,7 @@ static Bitmap renderHere(const uint8_t* data, size_t size, uint32_t background)
 
 namespace {
 
-bool writeAll(int fd, const void* p, size_t n)
-{
+bool writeAll(int fd, const void* p, size_t n) {
     const char* c = static_cast<const char*>(p);
     while (n > 0) {
         const ssize_t w = ::write(fd, c, n);
@@ -159,8 +159,7 @@ bool writeAll(int fd, const void* p, size_t n)
 }
 
 // Reads n bytes, giving up when nothing arrives for the time allowed.
-bool readAll(int fd, void* p, size_t n, int timeoutMs)
-{
+bool readAll(int fd, void* p, size_t n, int timeoutMs) {
     char* c = static_cast<char*>(p);
     while (n > 0) {
         pollfd pfd{fd, POLLIN, 0};
@@ -180,8 +179,7 @@ constexpr int kTimeoutMs = 20000;
 
 } // namespace
 
-Bitmap RenderMetafileData(const uint8_t* data, size_t size, uint32_t background)
-{
+Bitmap RenderMetafileData(const uint8_t* data, size_t size, uint32_t background) {
     std::lock_guard<std::mutex> lock(gWmfLock);
     // The drawing happens in a child process: what libwmf keeps, and whatever
     // a hostile file does to it, ends with the child.
@@ -219,8 +217,9 @@ Bitmap RenderMetafileData(const uint8_t* data, size_t size, uint32_t background)
         failure = "The metafile could not be drawn.";
     } else if (header[0] == -1) {
         std::string text(size_t(std::clamp(header[1], 0, 4096)), '\0');
-        failure = readAll(fds[0], text.data(), text.size(), kTimeoutMs) ? text
-                                                                        : "The metafile could not be drawn.";
+        failure = readAll(fds[0], text.data(), text.size(), kTimeoutMs)
+                      ? text
+                      : "The metafile could not be drawn.";
     } else if (header[0] <= 0 || header[1] <= 0 || header[0] > int32_t(kMaxSide) ||
                header[1] > int32_t(kMaxSide)) {
         failure = "The metafile could not be drawn.";
@@ -239,8 +238,7 @@ Bitmap RenderMetafileData(const uint8_t* data, size_t size, uint32_t background)
     return out;
 }
 
-Bitmap RenderMetafile(const std::string& path, uint32_t background)
-{
+Bitmap RenderMetafile(const std::string& path, uint32_t background) {
     const std::vector<uint8_t> data = ReadWholeFile(path);
     return RenderMetafileData(data.data(), data.size(), background);
 }

@@ -9,8 +9,7 @@ namespace lumara {
 
 namespace {
 
-void appendUtf8(std::string& out, uint32_t cp)
-{
+void appendUtf8(std::string& out, uint32_t cp) {
     if (cp < 0x80) {
         out.push_back(char(cp));
     } else if (cp < 0x800) {
@@ -29,23 +28,27 @@ void appendUtf8(std::string& out, uint32_t cp)
 }
 
 // Windows-1252 for the bytes 0x80..0x9F; the rest map to the same code point.
-uint32_t cp1252(uint8_t b)
-{
-    static const uint16_t high[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
-                                      0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+uint32_t cp1252(uint8_t b) {
+    static const uint16_t high[32] = {
+        0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
     return b >= 0x80 && b < 0xA0 ? high[b - 0x80] : b;
 }
 
 // Groups whose content is not part of the text.
-bool isHiddenDestination(const std::string& word)
-{
-    static const char* kHidden[] = {"fonttbl", "colortbl", "stylesheet", "info",   "pict",
-                                    "header",  "footer",   "headerl",    "headerr", "footerl",
-                                    "footerr", "object",   "listtable",  "listoverridetable",
-                                    "themedata", "colorschememapping", "latentstyles",
-                                    "datastore", "xmlnstbl", "rsidtbl", "generator", "fldinst"};
+bool isHiddenDestination(const std::string& word) {
+    static const char* kHidden[] = {"fonttbl",      "colortbl",
+                                    "stylesheet",   "info",
+                                    "pict",         "header",
+                                    "footer",       "headerl",
+                                    "headerr",      "footerl",
+                                    "footerr",      "object",
+                                    "listtable",    "listoverridetable",
+                                    "themedata",    "colorschememapping",
+                                    "latentstyles", "datastore",
+                                    "xmlnstbl",     "rsidtbl",
+                                    "generator",    "fldinst"};
     for (const char* h : kHidden)
         if (word == h) return true;
     return false;
@@ -58,8 +61,7 @@ struct Group {
 
 } // namespace
 
-std::string RtfToText(const std::string& rtf)
-{
+std::string RtfToText(const std::string& rtf) {
     if (rtf.compare(0, 5, "{\\rtf") != 0) return rtf;
     std::string out;
     std::vector<Group> stack{Group{}};
@@ -106,7 +108,8 @@ std::string RtfToText(const std::string& rtf)
             continue;
         }
         if (s == '\'') {
-            if (i + 2 < n && std::isxdigit(uint8_t(rtf[i + 1])) && std::isxdigit(uint8_t(rtf[i + 2]))) {
+            if (i + 2 < n && std::isxdigit(uint8_t(rtf[i + 1])) &&
+                std::isxdigit(uint8_t(rtf[i + 2]))) {
                 const int v = int(std::strtol(rtf.substr(i + 1, 2).c_str(), nullptr, 16));
                 emit(cp1252(uint8_t(v)));
                 i += 3;
@@ -125,13 +128,15 @@ std::string RtfToText(const std::string& rtf)
             continue;
         }
         std::string word;
-        while (i < n && std::isalpha(uint8_t(rtf[i]))) word.push_back(rtf[i++]);
+        while (i < n && std::isalpha(uint8_t(rtf[i])))
+            word.push_back(rtf[i++]);
         bool hasParam = false;
         long param = 0;
         if (i < n && (rtf[i] == '-' || std::isdigit(uint8_t(rtf[i])))) {
             const size_t start = i;
             ++i;
-            while (i < n && std::isdigit(uint8_t(rtf[i]))) ++i;
+            while (i < n && std::isdigit(uint8_t(rtf[i])))
+                ++i;
             param = std::strtol(rtf.substr(start, i - start).c_str(), nullptr, 10);
             hasParam = true;
         }

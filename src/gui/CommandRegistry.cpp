@@ -37,7 +37,9 @@ QIcon SymbolIcon(const QString& symbol, const QWidget& window) {
     return QIcon(pixmap);
 }
 
-QString MenuOf(const QString& path) { return path.section(QLatin1Char('/'), -1); }
+QString MenuOf(const QString& path) {
+    return path.section(QLatin1Char('/'), -1);
+}
 
 void ApplyState(QAction* action, const Command& row, const CommandState& state, bool visible) {
     action->setEnabled(state.enabled);
@@ -145,8 +147,9 @@ void CommandRegistry::Build(QWidget& window, QMenuBar& bar, const QStringList& t
     std::vector<const Command*> placed;
     for (const Command& row : rows_)
         if (row.popupPlace > 0) placed.push_back(&row);
-    std::stable_sort(placed.begin(), placed.end(),
-                     [](const Command* a, const Command* b) { return a->popupPlace < b->popupPlace; });
+    std::stable_sort(placed.begin(), placed.end(), [](const Command* a, const Command* b) {
+        return a->popupPlace < b->popupPlace;
+    });
     for (const Command* row : placed) {
         if (row->kind == CommandKind::Menu) {
             auto* twin = new QMenu(row->text, &popup);
@@ -204,7 +207,8 @@ void CommandRegistry::SetShortcutsEnabled(bool on) {
     shortcutsEnabled_ = on;
     for (const Command& row : rows_)
         if (row.switchableShortcuts)
-            if (QAction* a = Action(row.id)) a->setShortcuts(on ? row.shortcuts : QList<QKeySequence>{});
+            if (QAction* a = Action(row.id))
+                a->setShortcuts(on ? row.shortcuts : QList<QKeySequence>{});
 }
 
 } // namespace lumara

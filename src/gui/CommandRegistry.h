@@ -40,7 +40,7 @@ struct Command {
     QList<QKeySequence> shortcuts;
     // Cleared while the batch editor or the comment window has the focus.
     bool switchableShortcuts = false;
-    QString toolBar;    // the tool bar's object name, "" for none
+    QString toolBar;     // the tool bar's object name, "" for none
     int buttonPlace = 0; // buttons and dividers appear in ascending place
     QString buttonText;  // the caption under its tool button
     QString glyph;       // the button's picture: a symbol drawn in the UI font

@@ -35,7 +35,9 @@ bool ImageContextOf(const CommandStateInput& in) {
 
 namespace rules {
 
-CommandState AfterLoad(const CommandStateInput& in) { return Enabled(in.commandsEnabled); }
+CommandState AfterLoad(const CommandStateInput& in) {
+    return Enabled(in.commandsEnabled);
+}
 
 CommandState FitToWindow(const CommandStateInput& in) {
     return Checked(in.fitToWindow, in.commandsEnabled);
@@ -59,7 +61,9 @@ CommandState FitTo(const CommandStateInput& in) {
     return Enabled(in.commandsEnabled && !in.mediaMode && !in.fullScreen);
 }
 
-CommandState ZoomStep(const CommandStateInput& in) { return Enabled(!in.fitToWindow); }
+CommandState ZoomStep(const CommandStateInput& in) {
+    return Enabled(!in.fitToWindow);
+}
 
 CommandState ZoomTo(const CommandStateInput& in) {
     return Enabled(!in.fitToWindow && !in.mediaMode);
@@ -73,9 +77,13 @@ CommandState Negative(const CommandStateInput& in) {
     return Enabled(in.imageBitsPerPixel > 7 || in.imageBitsPerPixel == 1);
 }
 
-CommandState Undo(const CommandStateInput& in) { return Enabled(in.canUndo); }
+CommandState Undo(const CommandStateInput& in) {
+    return Enabled(in.canUndo);
+}
 
-CommandState Reload(const CommandStateInput& in) { return Enabled(in.fileLoaded); }
+CommandState Reload(const CommandStateInput& in) {
+    return Enabled(in.fileLoaded);
+}
 
 CommandState Pages(const CommandStateInput& in) {
     CommandState s = Visible(in.pages);
@@ -83,22 +91,40 @@ CommandState Pages(const CommandStateInput& in) {
     return s;
 }
 
-CommandState PageButton(const CommandStateInput& in) { return Enabled(in.pages); }
+CommandState PageButton(const CommandStateInput& in) {
+    return Enabled(in.pages);
+}
 
-CommandState HandTool(const CommandStateInput& in) { return Checked(in.handTool); }
+CommandState HandTool(const CommandStateInput& in) {
+    return Checked(in.handTool);
+}
 
-CommandState MenuBarShown(const CommandStateInput& in) { return Checked(in.menuBar); }
-CommandState ToolBarShown(const CommandStateInput& in) { return Checked(in.toolBar); }
-CommandState StatusBarShown(const CommandStateInput& in) { return Checked(in.statusBar); }
-CommandState PathBoxShown(const CommandStateInput& in) { return Checked(in.pathBox); }
+CommandState MenuBarShown(const CommandStateInput& in) {
+    return Checked(in.menuBar);
+}
+CommandState ToolBarShown(const CommandStateInput& in) {
+    return Checked(in.toolBar);
+}
+CommandState StatusBarShown(const CommandStateInput& in) {
+    return Checked(in.statusBar);
+}
+CommandState PathBoxShown(const CommandStateInput& in) {
+    return Checked(in.pathBox);
+}
 
 CommandState ButtonTextShown(const CommandStateInput& in) {
     return Checked(in.buttonText, in.toolBar);
 }
 
-CommandState Standard(const CommandStateInput& in) { return Checked(in.viewMode == 0); }
-CommandState Compact(const CommandStateInput& in) { return Checked(in.viewMode == 1); }
-CommandState Minimal(const CommandStateInput& in) { return Checked(in.viewMode == 2); }
+CommandState Standard(const CommandStateInput& in) {
+    return Checked(in.viewMode == 0);
+}
+CommandState Compact(const CommandStateInput& in) {
+    return Checked(in.viewMode == 1);
+}
+CommandState Minimal(const CommandStateInput& in) {
+    return Checked(in.viewMode == 2);
+}
 
 CommandState LayoutToggles(const CommandStateInput& in) {
     return Visible(FromBar(in) || (in.fullScreen && !in.maxFullScreen));
@@ -109,7 +135,9 @@ CommandState LayoutSeparator(const CommandStateInput& in) {
     return Visible(!FromBar(in) && in.fullScreen && !in.maxFullScreen);
 }
 
-CommandState ImageContext(const CommandStateInput& in) { return Visible(ImageContextOf(in)); }
+CommandState ImageContext(const CommandStateInput& in) {
+    return Visible(ImageContextOf(in));
+}
 
 CommandState PopupPages(const CommandStateInput& in) {
     return Visible(in.pages && ImageContextOf(in) && in.listEntries > 0);

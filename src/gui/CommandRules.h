@@ -70,9 +70,9 @@ CommandState Standard(const CommandStateInput& in);
 CommandState Compact(const CommandStateInput& in);
 CommandState Minimal(const CommandStateInput& in);
 // Visibility in the pop-up menu.
-CommandState LayoutToggles(const CommandStateInput& in);  // from a bar, or in full screen
+CommandState LayoutToggles(const CommandStateInput& in); // from a bar, or in full screen
 CommandState LayoutSeparator(const CommandStateInput& in);
-CommandState ImageContext(const CommandStateInput& in);   // not from a bar or the path box
+CommandState ImageContext(const CommandStateInput& in); // not from a bar or the path box
 CommandState PopupPages(const CommandStateInput& in);
 } // namespace rules
 

@@ -26,13 +26,13 @@ enum class BoxResult { OK, Cancel, Yes, No, Ignore };
 struct FileDialogRequest {
     QString caption;
     QString directory;
-    QString filter;        // "Name (*.a *.b);;Other (*.c)"
+    QString filter; // "Name (*.a *.b);;Other (*.c)"
     QString selectedFilter;
     bool multiple = false;
 };
 
 class ModalDialogs {
-public:
+  public:
     virtual ~ModalDialogs() = default;
     virtual BoxResult Message(const QString& text, BoxKind kind, BoxButtons buttons) = 0;
     // false on Cancel; value holds the default on entry and the answer on OK.
@@ -63,16 +63,19 @@ ModalDialogs* InstalledDialogs();
 void SetDialogParent(QWidget* parent);
 
 // Shorthands for the boxes the program shows.
-inline void ShowError(const QString& text) { Dialogs().Message(text, BoxKind::Error, BoxButtons::OK); }
-inline void ShowWarning(const QString& text) { Dialogs().Message(text, BoxKind::Warning, BoxButtons::OK); }
-inline void ShowInformation(const QString& text)
-{
+inline void ShowError(const QString& text) {
+    Dialogs().Message(text, BoxKind::Error, BoxButtons::OK);
+}
+inline void ShowWarning(const QString& text) {
+    Dialogs().Message(text, BoxKind::Warning, BoxButtons::OK);
+}
+inline void ShowInformation(const QString& text) {
     Dialogs().Message(text, BoxKind::Information, BoxButtons::OK);
 }
 
 // Real Qt dialogs, captioned with the application title.
 class QtDialogs : public ModalDialogs {
-public:
+  public:
     BoxResult Message(const QString& text, BoxKind kind, BoxButtons buttons) override;
     bool Input(const QString& caption, const QString& prompt, QString& value) override;
     QStringList OpenFiles(FileDialogRequest& request) override;
@@ -85,7 +88,8 @@ public:
 };
 
 // The histogram window registers itself here when it is built.
-using HistogramWindowOpener = std::function<void(const QString& title, const Histograms& histograms)>;
+using HistogramWindowOpener =
+    std::function<void(const QString& title, const Histograms& histograms)>;
 void SetHistogramWindow(HistogramWindowOpener opener);
 
 } // namespace lumara

@@ -47,7 +47,8 @@ TEST_F(BadInputTest, TruncatedFilesFailWithAStatus) {
     for (int i = 0; i < 256; ++i)
         pal[size_t(i)] = MakeColor(i, i, 255 - i);
     const PageSpec rgb{31, 13, 24, {}, [](int x, int y) { return Noise(x, y); }, COMPRESSION_LZW};
-    const PageSpec indexed{17, 9, 8, pal, [](int x, int y) { return uint32_t(x * y); }, COMPRESSION_NONE};
+    const PageSpec indexed{
+        17, 9, 8, pal, [](int x, int y) { return uint32_t(x * y); }, COMPRESSION_NONE};
     GifFrame frame{0, 0, 16, 8, {}, {}, -1, 0, false};
     for (int i = 0; i < 128; ++i)
         frame.indices.push_back(uint8_t((i * 7) & 3));
@@ -101,7 +102,8 @@ TEST_F(BadInputTest, GifCutInALaterFrameKeepsTheEarlierOnes) {
 }
 
 TEST_F(BadInputTest, GarbageAfterASignatureIsCorrupt) {
-    const char* signatures[] = {"II*\0", "MM\0*", "GIF89a", "RIFF\x10\0\0\0WEBPVP8L", "\xB1\x68\xDE\x3A"};
+    const char* signatures[] = {"II*\0", "MM\0*", "GIF89a", "RIFF\x10\0\0\0WEBPVP8L",
+                                "\xB1\x68\xDE\x3A"};
     const size_t lengths[] = {4, 4, 6, 16, 4};
     for (size_t i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
@@ -131,11 +133,13 @@ TEST_F(BadInputTest, HugeDeclaredSizesAreRefused) {
 
     // Under a lowered limit, ordinary pictures are refused too.
     ImgSetMaxImagePixels(100);
-    EXPECT_EQ(OpenBytes(MakeTiff({{11, 10, 24, {}, [](int, int) { return 0u; }, COMPRESSION_NONE}})), 0u);
+    EXPECT_EQ(
+        OpenBytes(MakeTiff({{11, 10, 24, {}, [](int, int) { return 0u; }, COMPRESSION_NONE}})), 0u);
     EXPECT_EQ(ImgGetStatus(), "Image too large");
     EXPECT_EQ(OpenBytes(MakeWebpLossless(11, 10, [](int, int) { return 0xFF000000u; })), 0u);
     EXPECT_EQ(ImgGetStatus(), "Image too large");
-    const HIMG small = OpenBytes(MakeTiff({{10, 10, 24, {}, [](int, int) { return 0u; }, COMPRESSION_NONE}}));
+    const HIMG small =
+        OpenBytes(MakeTiff({{10, 10, 24, {}, [](int, int) { return 0u; }, COMPRESSION_NONE}}));
     EXPECT_NE(small, 0u) << ImgGetStatus();
     ImgClose(small);
 }

@@ -16,9 +16,8 @@ namespace fs = std::filesystem;
 namespace {
 
 class LoadingTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         dir_ = fs::temp_directory_path() /
                ("lumara-loading-" + std::to_string(::getpid()) + "-" +
                 testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -28,8 +27,7 @@ protected:
 
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
-    static Bitmap sample(int depth)
-    {
+    static Bitmap sample(int depth) {
         Bitmap b(7, 5, 24);
         for (int y = 0; y < 5; ++y)
             for (int x = 0; x < 7; ++x) {
@@ -42,14 +40,12 @@ protected:
         return b;
     }
 
-    void writeBytes(const std::string& name, const std::string& bytes) const
-    {
+    void writeBytes(const std::string& name, const std::string& bytes) const {
         std::ofstream(path(name), std::ios::binary) << bytes;
     }
 
     // Probe and decode as the Open command does.
-    bool open(Document& doc, TLoader& loader, const std::string& file, int* probe = nullptr)
-    {
+    bool open(Document& doc, TLoader& loader, const std::string& file, int* probe = nullptr) {
         doc.state.PreviousFile = "/previous.png";
         doc.state.CurrentFile = file;
         const int p = loader.OpenByType(LoadSettings{});
@@ -71,8 +67,7 @@ struct ProbeCase {
 
 class ProbeByExtension : public LoadingTest, public testing::WithParamInterface<ProbeCase> {};
 
-TEST_P(ProbeByExtension, Classifies)
-{
+TEST_P(ProbeByExtension, Classifies) {
     const ProbeCase& c = GetParam();
     writeBytes(c.file, "not really");
     Document doc;
@@ -83,25 +78,25 @@ TEST_P(ProbeByExtension, Classifies)
     if (c.expected == prUnknown) {
         EXPECT_NE(loader.LastError().find(c.file), std::string::npos) << loader.LastError();
         // Only a type the program does not know at all falls back at once.
-        const bool unknownType = std::string(c.name) == "unknownType" ||
-                                 std::string(c.name) == "noExtension";
+        const bool unknownType =
+            std::string(c.name) == "unknownType" || std::string(c.name) == "noExtension";
         EXPECT_EQ(doc.state.CurrentFile == "/previous.png", unknownType);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ProbeByExtension,
-    testing::Values(ProbeCase{"text", "notes.TXT", prText}, ProbeCase{"rtf", "letter.rtf", prText},
-                    ProbeCase{"metafile", "drawing.wmf", prMetafile},
-                    ProbeCase{"emf", "drawing.emf", prMetafile},
-                    ProbeCase{"media", "song.mp3", prMedia},
-                    ProbeCase{"video", "clip.AVI", prMedia},
-                    ProbeCase{"unknownType", "archive.xyz", prUnknown},
-                    ProbeCase{"noExtension", "README", prUnknown},
-                    ProbeCase{"corruptBmp", "broken.bmp", prUnknown},
-                    ProbeCase{"corruptPng", "broken.png", prUnknown},
-                    ProbeCase{"pcdOffPhotoCd", "photo.pcd", prUnknown}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ProbeByExtension,
+                         testing::Values(ProbeCase{"text", "notes.TXT", prText},
+                                         ProbeCase{"rtf", "letter.rtf", prText},
+                                         ProbeCase{"metafile", "drawing.wmf", prMetafile},
+                                         ProbeCase{"emf", "drawing.emf", prMetafile},
+                                         ProbeCase{"media", "song.mp3", prMedia},
+                                         ProbeCase{"video", "clip.AVI", prMedia},
+                                         ProbeCase{"unknownType", "archive.xyz", prUnknown},
+                                         ProbeCase{"noExtension", "README", prUnknown},
+                                         ProbeCase{"corruptBmp", "broken.bmp", prUnknown},
+                                         ProbeCase{"corruptPng", "broken.png", prUnknown},
+                                         ProbeCase{"pcdOffPhotoCd", "photo.pcd", prUnknown}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct RoundCase {
     const char* name;
@@ -111,8 +106,7 @@ struct RoundCase {
 
 class DecodeOwnCodecs : public LoadingTest, public testing::WithParamInterface<RoundCase> {};
 
-TEST_P(DecodeOwnCodecs, ShowsThePicture)
-{
+TEST_P(DecodeOwnCodecs, ShowsThePicture) {
     const RoundCase& c = GetParam();
     const Bitmap src = sample(c.depth);
     WriteImageFile(src, path(c.file), SaveTypeForExtension(c.file));
@@ -131,16 +125,16 @@ TEST_P(DecodeOwnCodecs, ShowsThePicture)
             ASSERT_EQ(doc.surface.PixelColor(x, y), src.PixelColor(x, y)) << x << "," << y;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DecodeOwnCodecs,
-                         testing::Values(RoundCase{"bmp24", "a.bmp", 24}, RoundCase{"bmp8", "b.BMP", 8},
-                                         RoundCase{"pcx8", "c.pcx", 8}, RoundCase{"tga24", "d.tga", 24},
-                                         RoundCase{"png24", "e.png", 24}, RoundCase{"png4", "f.png", 4},
-                                         RoundCase{"tif24", "g.tif", 24}, RoundCase{"tif8", "h.tiff", 8},
-                                         RoundCase{"bmp1", "i.bmp", 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecodeOwnCodecs,
+    testing::Values(RoundCase{"bmp24", "a.bmp", 24}, RoundCase{"bmp8", "b.BMP", 8},
+                    RoundCase{"pcx8", "c.pcx", 8}, RoundCase{"tga24", "d.tga", 24},
+                    RoundCase{"png24", "e.png", 24}, RoundCase{"png4", "f.png", 4},
+                    RoundCase{"tif24", "g.tif", 24}, RoundCase{"tif8", "h.tiff", 8},
+                    RoundCase{"bmp1", "i.bmp", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(LoadingTest, CorruptBmpFailsWithTheFileNamed)
-{
+TEST_F(LoadingTest, CorruptBmpFailsWithTheFileNamed) {
     // A valid header claiming more pixels than the file holds.
     WriteImageFile(sample(24), path("good.bmp"), stBmp);
     std::string bytes;
@@ -158,8 +152,7 @@ TEST_F(LoadingTest, CorruptBmpFailsWithTheFileNamed)
     EXPECT_NE(loader.LastError().find("cut.bmp"), std::string::npos);
 }
 
-TEST_F(LoadingTest, ExtensionThatLiesIsRefusedCleanly)
-{
+TEST_F(LoadingTest, ExtensionThatLiesIsRefusedCleanly) {
     WriteImageFile(sample(24), path("really-a-png.bmp"), stPng);
     Document doc;
     TLoader loader(doc);
@@ -167,8 +160,7 @@ TEST_F(LoadingTest, ExtensionThatLiesIsRefusedCleanly)
     EXPECT_FALSE(loader.LastError().empty());
 }
 
-TEST_F(LoadingTest, EmptyAndMissingFiles)
-{
+TEST_F(LoadingTest, EmptyAndMissingFiles) {
     writeBytes("empty.png", "");
     Document doc;
     TLoader loader(doc);
@@ -178,8 +170,7 @@ TEST_F(LoadingTest, EmptyAndMissingFiles)
     EXPECT_NE(loader.LastError().find("missing.tga"), std::string::npos);
 }
 
-TEST_F(LoadingTest, ThreePageDcxThroughTheLibrary)
-{
+TEST_F(LoadingTest, ThreePageDcxThroughTheLibrary) {
     std::vector<Bitmap> pages;
     std::vector<uint32_t> colors;
     for (int i = 0; i < 3; ++i) {
@@ -209,8 +200,7 @@ TEST_F(LoadingTest, ThreePageDcxThroughTheLibrary)
     doc.CloseLibraryImage();
 }
 
-TEST_F(LoadingTest, WriterRefusesWhatItCannotWriteAndKeepsTheOldFile)
-{
+TEST_F(LoadingTest, WriterRefusesWhatItCannotWriteAndKeepsTheOldFile) {
     WriteImageFile(sample(24), path("keep.tif"), stTiffNone);
     const auto before = fs::file_size(path("keep.tif"));
     // Fax compression needs a bilevel picture.
@@ -227,8 +217,7 @@ namespace {
 
 // A placeable Windows metafile of 100 by 50 units at 96 units per inch that
 // fills a rectangle with a solid brush.
-std::string makeWmf(uint32_t colorRef)
-{
+std::string makeWmf(uint32_t colorRef) {
     std::string f;
     auto w16 = [&](int v) {
         f.push_back(char(v & 255));
@@ -257,14 +246,15 @@ std::string makeWmf(uint32_t colorRef)
     auto record = [&](int func, std::initializer_list<int> params) {
         w32(uint32_t(3 + params.size()));
         w16(func);
-        for (int p : params) w16(p);
+        for (int p : params)
+            w16(p);
     };
-    record(0x020B, {0, 0});         // window origin
-    record(0x020C, {50, 100});      // window extent
+    record(0x020B, {0, 0});                                              // window origin
+    record(0x020C, {50, 100});                                           // window extent
     record(0x02FC, {0, int(colorRef & 0xFFFF), int(colorRef >> 16), 0}); // solid brush
-    record(0x012D, {0});            // select it
+    record(0x012D, {0});                                                 // select it
     record(0x041B, {50, 100, 0, 0}); // rectangle bottom, right, top, left
-    record(0x0000, {});             // end
+    record(0x0000, {});              // end
     const uint32_t sizeWords = uint32_t((f.size() - start) / 2);
     f[start + 6] = char(sizeWords & 255);
     f[start + 7] = char((sizeWords >> 8) & 255);
@@ -275,19 +265,17 @@ std::string makeWmf(uint32_t colorRef)
 
 } // namespace
 
-TEST(Metafile, DrawsAWindowsMetafile)
-{
+TEST(Metafile, DrawsAWindowsMetafile) {
     const std::string wmf = makeWmf(0x000000FF); // COLORREF: red in the low byte
-    const Bitmap b = RenderMetafileData(reinterpret_cast<const uint8_t*>(wmf.data()), wmf.size(),
-                                        0x0000FF);
+    const Bitmap b =
+        RenderMetafileData(reinterpret_cast<const uint8_t*>(wmf.data()), wmf.size(), 0x0000FF);
     EXPECT_EQ(b.Depth(), 24);
     EXPECT_NEAR(b.Width(), 100, 2);
     EXPECT_NEAR(b.Height(), 50, 2);
     EXPECT_EQ(b.PixelColor(b.Width() / 2, b.Height() / 2), 0xFF0000u);
 }
 
-TEST(Metafile, RefusesWhatItCannotPlay)
-{
+TEST(Metafile, RefusesWhatItCannotPlay) {
     std::string emf(88, '\0');
     emf[0] = 1;
     emf.replace(40, 4, " EMF");
@@ -303,8 +291,7 @@ TEST(Metafile, RefusesWhatItCannotPlay)
     EXPECT_THROW(RenderMetafileData(nullptr, 0, 0), EInvalidGraphic);
 }
 
-TEST_F(LoadingTest, EightBitScreenReducesTrueColourTo236Colours)
-{
+TEST_F(LoadingTest, EightBitScreenReducesTrueColourTo236Colours) {
     // A picture with far more than 236 colours.
     Bitmap b(64, 64, 24);
     for (int y = 0; y < 64; ++y)
@@ -339,8 +326,7 @@ TEST_F(LoadingTest, EightBitScreenReducesTrueColourTo236Colours)
     }
 }
 
-TEST_F(LoadingTest, JpegExtensionsProbeAsJpeg)
-{
+TEST_F(LoadingTest, JpegExtensionsProbeAsJpeg) {
     for (const char* name : {"a.jpeg", "b.JPG", "c.jpe"}) {
         WriteImageFile(sample(24), path(name), stJpegColor);
         Document doc;
@@ -353,8 +339,7 @@ TEST_F(LoadingTest, JpegExtensionsProbeAsJpeg)
     }
 }
 
-TEST_F(LoadingTest, FitModeDecodesLargeJpegsAtReducedScale)
-{
+TEST_F(LoadingTest, FitModeDecodesLargeJpegsAtReducedScale) {
     WriteImageFile(Bitmap(800, 600, 24), path("big.jpg"), stJpegColor);
     struct Case {
         int visibleW, visibleH, factor;
@@ -379,8 +364,7 @@ TEST_F(LoadingTest, FitModeDecodesLargeJpegsAtReducedScale)
     }
 }
 
-TEST(Metafile, HugeClaimedSizeIsDrawnWithinTheLimits)
-{
+TEST(Metafile, HugeClaimedSizeIsDrawnWithinTheLimits) {
     // A fuzzer's metafile whose frame claims a vast drawing.
     const std::string path =
         (fs::path(LUMARA_FIXTURES_DIR).parent_path() / "crashers/wmf/slow-huge-bbox.wmf").string();
@@ -394,8 +378,7 @@ TEST(Metafile, HugeClaimedSizeIsDrawnWithinTheLimits)
     }
 }
 
-TEST_F(LoadingTest, UnreadableJpegSaysWhyWhenItIsDecoded)
-{
+TEST_F(LoadingTest, UnreadableJpegSaysWhyWhenItIsDecoded) {
     writeBytes("broken.jpg", "\xFF\xD8\xFF\xE0 this is no JPEG");
     Document doc;
     TLoader loader(doc);
@@ -403,5 +386,6 @@ TEST_F(LoadingTest, UnreadableJpegSaysWhyWhenItIsDecoded)
     EXPECT_FALSE(open(doc, loader, path("broken.jpg"), &probe));
     EXPECT_EQ(probe, prJpegUnread); // after start-up the decode is tried, and fails
     EXPECT_NE(loader.LastError().find("broken.jpg: "), std::string::npos);
-    EXPECT_EQ(loader.LastError().find("could not be read"), std::string::npos) << loader.LastError();
+    EXPECT_EQ(loader.LastError().find("could not be read"), std::string::npos)
+        << loader.LastError();
 }

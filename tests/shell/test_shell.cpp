@@ -10,30 +10,26 @@
 using namespace lumara;
 namespace fs = std::filesystem;
 
-TEST(CommandLine, NoArgumentsIsEmpty)
-{
+TEST(CommandLine, NoArgumentsIsEmpty) {
     const auto c = ParseCommandLine({}, "/tmp");
     EXPECT_TRUE(c.empty);
     EXPECT_TRUE(c.path.empty());
 }
 
-TEST(CommandLine, ArgumentsAreJoinedWithSingleBlanksAndKeepTheirCase)
-{
+TEST(CommandLine, ArgumentsAreJoinedWithSingleBlanksAndKeepTheirCase) {
     const auto c = ParseCommandLine({"/Photos/My", "Summer", "Pics.JPeg"}, "/tmp");
     EXPECT_FALSE(c.empty);
     EXPECT_EQ(c.path, "/Photos/My Summer Pics.JPeg");
     EXPECT_EQ(c.extension, ".JPEG");
 }
 
-TEST(CommandLine, RelativePathIsResolvedAgainstTheWorkingFolder)
-{
+TEST(CommandLine, RelativePathIsResolvedAgainstTheWorkingFolder) {
     const auto c = ParseCommandLine({"a/../Img.bmp"}, "/work/Folder");
     EXPECT_EQ(c.path, "/work/Folder/Img.bmp");
     EXPECT_EQ(c.extension, ".BMP");
 }
 
-TEST(CommandLine, ExistingFolderIsCanonical)
-{
+TEST(CommandLine, ExistingFolderIsCanonical) {
     const fs::path dir = fs::temp_directory_path() / "lumara-cmdline-Test";
     fs::create_directories(dir);
     const auto link = fs::temp_directory_path() / "lumara-cmdline-link";
@@ -55,8 +51,7 @@ struct FitCase {
 
 class FitBounds : public testing::TestWithParam<FitCase> {};
 
-TEST_P(FitBounds, FitsAsTheRulesSay)
-{
+TEST_P(FitBounds, FitsAsTheRulesSay) {
     const FitCase& c = GetParam();
     bool small = false;
     const TRect r = FitBoundsToScreen(c.saved, c.sw, c.sh, &small);
@@ -76,14 +71,12 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"widerThanScreen", {50, 0, 2050, 300}, 1024, 768, false, {0, 0, 1024, 300}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ShellServices, DiskSpaceWarningText)
-{
+TEST(ShellServices, DiskSpaceWarningText) {
     EXPECT_EQ(DiskSpaceWarningText(1048576, 2047, "Batch stopped."),
               "Insufficient disk space.\nReq.: 1024 Kb\nFree: 1 Kb\n\nBatch stopped.");
 }
 
-TEST(ShellServices, FreeSpaceIsCappedAndUnknownPathsGiveZero)
-{
+TEST(ShellServices, FreeSpaceIsCappedAndUnknownPathsGiveZero) {
     const int64_t free = FreeSpaceOf("/");
     EXPECT_GT(free, 0);
     EXPECT_LE(free, 2147483647);
@@ -92,8 +85,7 @@ TEST(ShellServices, FreeSpaceIsCappedAndUnknownPathsGiveZero)
     EXPECT_EQ(FreeSpaceOf("/no/such/folder/at/all"), 0);
 }
 
-TEST(ShellServices, CheckAppPathFindsProgramsOnPathAndCreatesNothing)
-{
+TEST(ShellServices, CheckAppPathFindsProgramsOnPathAndCreatesNothing) {
     EXPECT_TRUE(CheckAppPath("sh"));
     EXPECT_TRUE(CheckAppPath("sh.exe"));
     EXPECT_TRUE(CheckAppPath("SH.EXE") == CheckAppPath("SH"));
@@ -102,8 +94,7 @@ TEST(ShellServices, CheckAppPathFindsProgramsOnPathAndCreatesNothing)
     EXPECT_FALSE(CheckAppPath("../bin/sh"));
 }
 
-TEST(ShellServices, PathHelpers)
-{
+TEST(ShellServices, PathHelpers) {
     EXPECT_EQ(AddTrailingSeparator("/a/b"), "/a/b/");
     EXPECT_EQ(AddTrailingSeparator("/a/b/"), "/a/b/");
     EXPECT_EQ(TrimLeadingBlanks("   /x y"), "/x y");
@@ -114,9 +105,8 @@ TEST(ShellServices, PathHelpers)
 }
 
 class Atoms : public testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         dir_ = fs::temp_directory_path() / ("lumara-atoms-" + std::to_string(::getpid()));
         fs::create_directories(dir_);
         setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
@@ -125,8 +115,7 @@ protected:
     fs::path dir_;
 };
 
-TEST_F(Atoms, AddDeleteExists)
-{
+TEST_F(Atoms, AddDeleteExists) {
     EXPECT_EQ(AtomDirectory(), (dir_ / "lumara").string());
     EXPECT_FALSE(AtomExists(kInstanceAtom));
     EXPECT_TRUE(AddAtom(kInstanceAtom));
@@ -144,8 +133,7 @@ struct StartCase {
 
 class InstanceStart : public Atoms, public testing::WithParamInterface<StartCase> {};
 
-TEST_P(InstanceStart, FollowsTheRule)
-{
+TEST_P(InstanceStart, FollowsTheRule) {
     const StartCase& c = GetParam();
     if (c.instanceAtom) AddAtom(kInstanceAtom);
     if (c.albumAtom) AddAtom(kAlbumShowAtom);
@@ -155,18 +143,18 @@ TEST_P(InstanceStart, FollowsTheRule)
     EXPECT_EQ(AtomExists(kInstanceAtom), c.instanceAtomAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, InstanceStart,
-    testing::Values(
-        StartCase{"firstStart", false, false, false, true, StartDecision::Run, true, true},
-        StartCase{"secondWithoutFileClearsStale", true, false, false, true,
-                  StartDecision::EndSilently, false, false},
-        StartCase{"secondWithFileKeepsAtom", true, false, false, false, StartDecision::EndSilently,
-                  false, true},
-        StartCase{"albumShowRunning", false, true, false, false, StartDecision::EndSilently, false,
-                  false},
-        StartCase{"albumShowEvenWithMultiple", false, true, true, true, StartDecision::EndSilently,
-                  false, false},
-        StartCase{"multipleViewersAllowed", true, false, true, true, StartDecision::Run, false,
-                  true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, InstanceStart,
+                         testing::Values(StartCase{"firstStart", false, false, false, true,
+                                                   StartDecision::Run, true, true},
+                                         StartCase{"secondWithoutFileClearsStale", true, false,
+                                                   false, true, StartDecision::EndSilently, false,
+                                                   false},
+                                         StartCase{"secondWithFileKeepsAtom", true, false, false,
+                                                   false, StartDecision::EndSilently, false, true},
+                                         StartCase{"albumShowRunning", false, true, false, false,
+                                                   StartDecision::EndSilently, false, false},
+                                         StartCase{"albumShowEvenWithMultiple", false, true, true,
+                                                   true, StartDecision::EndSilently, false, false},
+                                         StartCase{"multipleViewersAllowed", true, false, true,
+                                                   true, StartDecision::Run, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -11,8 +11,7 @@
 namespace lumara::testing_support {
 
 // A DCX file: its magic, the offsets of the pages, 0, then the PCX pages.
-inline std::string MakeDcx(const std::vector<Bitmap>& pages)
-{
+inline std::string MakeDcx(const std::vector<Bitmap>& pages) {
     std::vector<std::string> encoded;
     for (const Bitmap& b : pages) {
         TPcxGraphic pcx;
@@ -23,7 +22,8 @@ inline std::string MakeDcx(const std::vector<Bitmap>& pages)
     }
     std::string file = "\xB1\x68\xDE\x3A";
     auto put32 = [&](uint32_t v) {
-        for (int k = 0; k < 4; ++k) file.push_back(char((v >> (8 * k)) & 255));
+        for (int k = 0; k < 4; ++k)
+            file.push_back(char((v >> (8 * k)) & 255));
     };
     uint32_t offset = uint32_t(4 + 4 * (encoded.size() + 1));
     for (const auto& p : encoded) {
@@ -31,7 +31,8 @@ inline std::string MakeDcx(const std::vector<Bitmap>& pages)
         offset += uint32_t(p.size());
     }
     put32(0);
-    for (const auto& p : encoded) file += p;
+    for (const auto& p : encoded)
+        file += p;
     return file;
 }
 

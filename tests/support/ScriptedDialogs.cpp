@@ -4,8 +4,7 @@
 
 namespace lumara {
 
-int ScriptedDialogs::ExecForm(QDialog& form)
-{
+int ScriptedDialogs::ExecForm(QDialog& form) {
     formsShown.push_back(form.objectName());
     const auto it = forms_.find(form.objectName());
     if (it != forms_.end()) {
@@ -18,20 +17,17 @@ int ScriptedDialogs::ExecForm(QDialog& form)
     return form.exec();
 }
 
-void ScriptedDialogs::ShowHistogram(const QString& title, const Histograms& histograms)
-{
+void ScriptedDialogs::ShowHistogram(const QString& title, const Histograms& histograms) {
     if (histogramWindow) histogramWindow(title, histograms);
 }
 
-ScriptedDialogs& ScriptedDialogs::Installed()
-{
+ScriptedDialogs& ScriptedDialogs::Installed() {
     auto* d = dynamic_cast<ScriptedDialogs*>(InstalledDialogs());
     if (!d) qFatal("no scripted dialogs installed");
     return *d;
 }
 
-BoxResult ScriptedDialogs::Message(const QString& text, BoxKind kind, BoxButtons buttons)
-{
+BoxResult ScriptedDialogs::Message(const QString& text, BoxKind kind, BoxButtons buttons) {
     asked.push_back({text, kind, buttons});
     if (!messageAnswers.empty()) {
         const BoxResult r = messageAnswers.front();
@@ -39,15 +35,18 @@ BoxResult ScriptedDialogs::Message(const QString& text, BoxKind kind, BoxButtons
         return r;
     }
     switch (buttons) {
-    case BoxButtons::OK: return BoxResult::OK;
-    case BoxButtons::OKCancel: return BoxResult::Cancel;
-    default: return BoxResult::No;
+    case BoxButtons::OK:
+        return BoxResult::OK;
+    case BoxButtons::OKCancel:
+        return BoxResult::Cancel;
+    default:
+        return BoxResult::No;
     }
 }
 
-bool ScriptedDialogs::Input(const QString& caption, const QString& prompt, QString& value)
-{
-    asked.push_back({caption + QLatin1Char('\n') + prompt, BoxKind::Information, BoxButtons::OKCancel});
+bool ScriptedDialogs::Input(const QString& caption, const QString& prompt, QString& value) {
+    asked.push_back(
+        {caption + QLatin1Char('\n') + prompt, BoxKind::Information, BoxButtons::OKCancel});
     if (inputAnswers.empty()) return false;
     auto [ok, text] = inputAnswers.front();
     inputAnswers.pop_front();
@@ -55,8 +54,7 @@ bool ScriptedDialogs::Input(const QString& caption, const QString& prompt, QStri
     return ok;
 }
 
-QStringList ScriptedDialogs::OpenFiles(FileDialogRequest& request)
-{
+QStringList ScriptedDialogs::OpenFiles(FileDialogRequest& request) {
     fileRequests.push_back(request);
     if (fileAnswers.empty()) return {};
     QStringList r = fileAnswers.front();
@@ -64,22 +62,19 @@ QStringList ScriptedDialogs::OpenFiles(FileDialogRequest& request)
     return r;
 }
 
-QString ScriptedDialogs::SaveFile(FileDialogRequest& request)
-{
+QString ScriptedDialogs::SaveFile(FileDialogRequest& request) {
     const QStringList r = OpenFiles(request);
     return r.isEmpty() ? QString() : r.front();
 }
 
-QString ScriptedDialogs::ExistingDirectory(const QString&, const QString&)
-{
+QString ScriptedDialogs::ExistingDirectory(const QString&, const QString&) {
     if (directoryAnswers.empty()) return {};
     QString r = directoryAnswers.front();
     directoryAnswers.pop_front();
     return r;
 }
 
-bool ScriptedDialogs::ChooseColor(QColor& color)
-{
+bool ScriptedDialogs::ChooseColor(QColor& color) {
     if (colorAnswers.empty()) return false;
     auto [ok, c] = colorAnswers.front();
     colorAnswers.pop_front();

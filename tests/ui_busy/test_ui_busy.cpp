@@ -1,6 +1,5 @@
 // Busy status, the progress bar of status panel 0, the progress window and
 // the window side of undo.
-#include "gui/Dialogs.h"
 #include "ScriptedDialogs.h"
 #include "codecs/model/Bitmap.h"
 #include "document/Document.h"
@@ -9,6 +8,7 @@
 #include "document/ui/TStatusForm.h"
 #include "document/ui/TStatusPanel.h"
 #include "document/ui/UndoCommand.h"
+#include "gui/Dialogs.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,11 +2,11 @@
 // frame around them: the display question, backup and Undo, the filter dialog
 // (driven through its test hook), the recorded batch lines and the offer to
 // go back to 256 colours.
-#include "gui/Dialogs.h"
 #include "ScriptedDialogs.h"
 #include "app/ui/TWebForm.h"
 #include "codecs/model/Exceptions.h"
 #include "document/ImageWriter.h"
+#include "gui/Dialogs.h"
 #include "processing/dialogs/ui/TFXdlg.h"
 #include "processing/dialogs/ui/TXScrlDlg.h"
 #include "processing/lut/PointOperations.h"
@@ -126,8 +126,7 @@ void ColorsTest::initTestCase() {
     WriteImageFile(Sample(320, 240), file("photo.jpg").toStdString(), stJpegColor);
 }
 
-void ColorsTest::cleanup() {
-}
+void ColorsTest::cleanup() {}
 
 void ColorsTest::menuHoldsEveryToneCommand() {
     Session s;

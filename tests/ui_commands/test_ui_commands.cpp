@@ -12,11 +12,11 @@
 #include <QAction>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QLineEdit>
-#include <QScrollArea>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -67,7 +67,8 @@ struct Window {
     QAction* popup(const char* id) { return form.commands.PopupAction(QString::fromUtf8(id)); }
     // Opens the pop-up as a right click on widget would and returns what it shows.
     QStringList popupItems(QWidget* widget) {
-        QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(2, 2), widget->mapToGlobal(QPoint(2, 2)));
+        QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(2, 2),
+                            widget->mapToGlobal(QPoint(2, 2)));
         QCoreApplication::sendEvent(widget, &e);
         QStringList shown;
         for (QAction* a : form.PopupMenu->actions())
@@ -137,9 +138,15 @@ void CommandsTest::tableRefusesBadRows() {
     r.Add({MenuRow("mnuFile"), Row("mnuOpen", "mnuFile", {QKeySequence(Qt::CTRL | Qt::Key_O)})});
     Command bad;
     switch (which) {
-    case 0: bad = Row("mnuOpen", "mnuFile"); break;
-    case 1: bad = Row("mnuOther", "mnuFile", {QKeySequence(Qt::CTRL | Qt::Key_O)}); break;
-    case 2: bad = Row("mnuOther", "mnuNowhere"); break;
+    case 0:
+        bad = Row("mnuOpen", "mnuFile");
+        break;
+    case 1:
+        bad = Row("mnuOther", "mnuFile", {QKeySequence(Qt::CTRL | Qt::Key_O)});
+        break;
+    case 2:
+        bad = Row("mnuOther", "mnuNowhere");
+        break;
     case 3:
         bad = Row("mnuOther", "mnuFile");
         bad.rule = [](const CommandStateInput&) { return CommandState{}; };
@@ -172,7 +179,8 @@ void CommandsTest::everyActionComesFromTheTable() {
         if (QAction* a = w.form.commands.Action(c.id)) registered.insert(a);
         if (QAction* a = w.form.commands.PopupAction(c.id)) registered.insert(a);
         if (c.kind == CommandKind::Action) QVERIFY2(bool(c.run), qPrintable(c.id));
-        if (c.kind != CommandKind::Separator) QVERIFY2(!c.text.isEmpty() || c.menu.isEmpty(), qPrintable(c.id));
+        if (c.kind != CommandKind::Separator)
+            QVERIFY2(!c.text.isEmpty() || c.menu.isEmpty(), qPrintable(c.id));
     }
     std::vector<QAction*> shown;
     for (QAction* top : w.form.menuBar()->actions()) {
@@ -184,9 +192,11 @@ void CommandsTest::everyActionComesFromTheTable() {
         for (QAction* a : bar->actions())
             // The path-box panel sits in its bar as a widget, not a command.
             if (!a->isSeparator() && !qobject_cast<QWidgetAction*>(a)) shown.push_back(a);
-    for (QAction* a : w.form.actions()) shown.push_back(a);
+    for (QAction* a : w.form.actions())
+        shown.push_back(a);
     for (QAction* a : shown)
-        QVERIFY2(registered.count(a), qPrintable(a->text() + QStringLiteral(" is not a registered command")));
+        QVERIFY2(registered.count(a),
+                 qPrintable(a->text() + QStringLiteral(" is not a registered command")));
     // Every key reaches its command through the window, also with the menu bar hidden.
     for (const Command& c : w.form.commands.Commands())
         if (!c.shortcuts.isEmpty())
@@ -320,19 +330,20 @@ void CommandsTest::rules() {
 void CommandsTest::everyRuleHasACase() {
     // A rule added to the table gets its row in rules_data().
     const std::set<QString> covered = {
-        "AfterLoad",      "FitToWindow",    "FullScreen",      "ScreenButton",  "AdjustWindow",
-        "FitTo",          "ZoomStep",       "ZoomTo",          "ImageMenus",    "Negative",
-        "Undo",           "Reload",         "Pages",           "PageButton",    "HandTool",
-        "MenuBarShown",   "ToolBarShown",   "StatusBarShown",  "PathBoxShown",  "ButtonTextShown",
-        "Standard",       "Compact",        "Minimal",         "LayoutToggles", "LayoutSeparator",
-        "ImageContext",   "PopupPages"};
+        "AfterLoad",    "FitToWindow",  "FullScreen",     "ScreenButton",  "AdjustWindow",
+        "FitTo",        "ZoomStep",     "ZoomTo",         "ImageMenus",    "Negative",
+        "Undo",         "Reload",       "Pages",          "PageButton",    "HandTool",
+        "MenuBarShown", "ToolBarShown", "StatusBarShown", "PathBoxShown",  "ButtonTextShown",
+        "Standard",     "Compact",      "Minimal",        "LayoutToggles", "LayoutSeparator",
+        "ImageContext", "PopupPages"};
     for (const NamedRule& r : CommandRules())
         QVERIFY2(covered.count(QString::fromUtf8(r.name)), r.name);
     // And every rule a row names is one of them (the registry refuses others).
     Window w;
     for (const Command& c : w.form.commands.Commands()) {
         bool known = !c.rule;
-        for (const NamedRule& r : CommandRules()) known = known || r.rule == c.rule;
+        for (const NamedRule& r : CommandRules())
+            known = known || r.rule == c.rule;
         QVERIFY2(known, qPrintable(c.id));
     }
 }
@@ -469,10 +480,12 @@ void CommandsTest::popupFromBarsAndImage() {
     Window w;
     const QStringList toggles = {"Menu bar", "Tool bar", "Status bar", "Button text", "Path box"};
     const QStringList fromStatus = w.popupItems(w.form.statusBar());
-    for (const QString& t : toggles) QVERIFY2(fromStatus.contains(t), qPrintable(t));
+    for (const QString& t : toggles)
+        QVERIFY2(fromStatus.contains(t), qPrintable(t));
     QVERIFY(!fromStatus.contains(QStringLiteral("Open...")));
     const QStringList fromImage = w.popupItems(w.form.ScrollBox->viewport());
-    for (const QString& t : toggles) QVERIFY2(!fromImage.contains(t), qPrintable(t));
+    for (const QString& t : toggles)
+        QVERIFY2(!fromImage.contains(t), qPrintable(t));
     for (const char* item : {"Full screen", "Fit to window", "Zoom to...", "Open...", "Options..."})
         QVERIFY2(fromImage.contains(QString::fromUtf8(item)), item);
     // No pages: no Page submenu.

@@ -1,10 +1,10 @@
 // The filter dialog: layouts by type, Test, Apply and Cancel, Reset, the
 // colour pick, the curve button, the before pane's scroll bars, and that the
 // preview is the point operation itself on the visible part of the image.
-#include "gui/Dialogs.h"
 #include "ScriptedDialogs.h"
 #include "document/Document.h"
 #include "document/ui/TPix.h"
+#include "gui/Dialogs.h"
 #include "processing/dialogs/FilterDialogTypes.h"
 #include "processing/dialogs/ui/SliderEdit.h"
 #include "processing/dialogs/ui/TFXdlg.h"

@@ -1,13 +1,13 @@
 // Opening files in the main window: the Open command, several files, drops,
 // the failure path, pages of multi-page files, Reload and the Options command.
-#include "gui/Dialogs.h"
+#include "../support/MultiPageFiles.h"
 #include "ScriptedDialogs.h"
 #include "app/ui/LumaraApplication.h"
 #include "app/ui/TWebForm.h"
-#include "../support/MultiPageFiles.h"
 #include "codecs/jpeg/TJPEGImage.h"
 #include "document/ImageWriter.h"
 #include "document/ui/TPix.h"
+#include "gui/Dialogs.h"
 
 #include <QAction>
 #include <QDialog>
@@ -23,8 +23,7 @@ using namespace lumara;
 
 namespace {
 
-Bitmap picture(int w, int h, uint32_t color)
-{
+Bitmap picture(int w, int h, uint32_t color) {
     Bitmap b(w, h, 24);
     b.Fill(color);
     return b;
@@ -34,7 +33,7 @@ Bitmap picture(int w, int h, uint32_t color)
 
 class LoadingTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase();
     void openDialogShowsThePicture();
     void openDialogOffersTheTypesInOrder();
@@ -50,20 +49,20 @@ private slots:
     void textFileBecomesAnUntitledPicture_data();
     void textFileBecomesAnUntitledPicture();
 
-private:
+  private:
     QString file(const QString& name) const { return dir_.path() + QLatin1Char('/') + name; }
     std::string path(const QString& name) const { return file(name).toStdString(); }
     QTemporaryDir dir_;
 };
 
-void LoadingTest::initTestCase()
-{
+void LoadingTest::initTestCase() {
     QVERIFY(dir_.isValid());
     qputenv("XDG_RUNTIME_DIR", dir_.path().toUtf8());
     WriteImageFile(picture(40, 30, 0x336699), path("blue.png"), stPng);
     WriteImageFile(picture(20, 10, 0xFF0000), path("red.bmp"), stBmp);
     for (int i = 0; i < 5; ++i)
-        WriteImageFile(picture(8 + i, 8, MakeColor(i * 50, 0, 0)), path(QStringLiteral("d%1.tga").arg(i)), stTga);
+        WriteImageFile(picture(8 + i, 8, MakeColor(i * 50, 0, 0)),
+                       path(QStringLiteral("d%1.tga").arg(i)), stTga);
     std::ofstream(path("corrupt.bmp"), std::ios::binary) << "BM this is not a bitmap at all";
     WriteImageFile(picture(64, 48, 0x80C040), path("photo.jpg"), stJpegColor);
 
@@ -87,14 +86,14 @@ void LoadingTest::initTestCase()
         TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
         TIFFSetField(tif, TIFFTAG_PAGENUMBER, i, 3);
         std::vector<uint8_t> row(size_t(w), uint8_t(40 * (i + 1)));
-        for (int y = 0; y < h; ++y) TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
+        for (int y = 0; y < h; ++y)
+            TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
         TIFFWriteDirectory(tif);
     }
     TIFFClose(tif);
 }
 
-void LoadingTest::openDialogShowsThePicture()
-{
+void LoadingTest::openDialogShowsThePicture() {
     ScriptedDialogs dialogs;
     dialogs.fileAnswers.push_back({file(QStringLiteral("blue.png"))});
     Document doc;
@@ -116,26 +115,34 @@ void LoadingTest::openDialogShowsThePicture()
     QVERIFY(dialogs.fileRequests[0].multiple);
 }
 
-void LoadingTest::openDialogOffersTheTypesInOrder()
-{
+void LoadingTest::openDialogOffersTheTypesInOrder() {
     const QStringList names = OpenDialogFilter().split(QStringLiteral(";;"));
-    const QStringList expected = {
-        "All validated formats", "All Windows multimedia", "VUR (RA Vode Slideshow)",
-        "BMP (Windows Bitmaps)", "JPG (JPEG/JFIF)", "PCD (Kodak Photo-CD)", "PCX (ZSoft)",
-        "PNG (Portable Network Graphics)", "PSD (Photoshop)", "RTF (Rich Text)", "Text (ASCII)",
-        "TGA (Truevision Targa)", "TIF (Aldus TIFF)", "VideoCD (MPEG-1)", "WMF (Windows Metafile)",
-        "All files (no validation)"};
+    const QStringList expected = {"All validated formats",
+                                  "All Windows multimedia",
+                                  "VUR (RA Vode Slideshow)",
+                                  "BMP (Windows Bitmaps)",
+                                  "JPG (JPEG/JFIF)",
+                                  "PCD (Kodak Photo-CD)",
+                                  "PCX (ZSoft)",
+                                  "PNG (Portable Network Graphics)",
+                                  "PSD (Photoshop)",
+                                  "RTF (Rich Text)",
+                                  "Text (ASCII)",
+                                  "TGA (Truevision Targa)",
+                                  "TIF (Aldus TIFF)",
+                                  "VideoCD (MPEG-1)",
+                                  "WMF (Windows Metafile)",
+                                  "All files (no validation)"};
     QCOMPARE(names.size(), expected.size());
-    for (int i = 0; i < names.size(); ++i) QVERIFY2(names[i].startsWith(expected[i] + " ("), qPrintable(names[i]));
+    for (int i = 0; i < names.size(); ++i)
+        QVERIFY2(names[i].startsWith(expected[i] + " ("), qPrintable(names[i]));
     for (const char* ext : {"*.gif", "*.webp", "*.dcx", "*.JPEG", "*.tiff"})
         QVERIFY2(names[0].contains(QLatin1String(ext)), ext);
 }
 
-void LoadingTest::severalFilesGoToTheBrowsingList()
-{
+void LoadingTest::severalFilesGoToTheBrowsingList() {
     ScriptedDialogs dialogs;
-    dialogs.fileAnswers.push_back(
-        {file("d0.tga"), file("d1.tga"), file("d2.tga")});
+    dialogs.fileAnswers.push_back({file("d0.tga"), file("d1.tga"), file("d2.tga")});
     Document doc;
     TWebForm form(doc, StartupInfo{});
     form.FormActivate();
@@ -149,13 +156,13 @@ void LoadingTest::severalFilesGoToTheBrowsingList()
     QCOMPARE(form.History.Selected(), 2);
 }
 
-void LoadingTest::dropOfFiveFiles()
-{
+void LoadingTest::dropOfFiveFiles() {
     ScriptedDialogs dialogs;
     Document doc;
     TWebForm form(doc, StartupInfo{});
     QStringList five;
-    for (int i = 0; i < 5; ++i) five << file(QStringLiteral("d%1.tga").arg(i));
+    for (int i = 0; i < 5; ++i)
+        five << file(QStringLiteral("d%1.tga").arg(i));
     form.DropFiles(five); // before the first activation: ignored
     QCOMPARE(form.History.Count(), 0);
     form.FormActivate();
@@ -169,8 +176,7 @@ void LoadingTest::dropOfFiveFiles()
     QCOMPARE(QString::fromStdString(items[4]), five[0]);
 }
 
-void LoadingTest::corruptFileGivesTheBlankImageAndSaysWhy()
-{
+void LoadingTest::corruptFileGivesTheBlankImageAndSaysWhy() {
     ScriptedDialogs dialogs;
     dialogs.fileAnswers.push_back({file("corrupt.bmp")});
     Document doc;
@@ -181,11 +187,11 @@ void LoadingTest::corruptFileGivesTheBlankImageAndSaysWhy()
     QCOMPARE(doc.surface.Width(), 16);
     QCOMPARE(dialogs.asked.size(), size_t(1));
     QCOMPARE(dialogs.asked[0].kind, BoxKind::Error);
-    QVERIFY2(dialogs.asked[0].text.startsWith(file("corrupt.bmp") + ": "), qPrintable(dialogs.asked[0].text));
+    QVERIFY2(dialogs.asked[0].text.startsWith(file("corrupt.bmp") + ": "),
+             qPrintable(dialogs.asked[0].text));
 }
 
-void LoadingTest::unsavedChangesQuestionCanStopTheOpen()
-{
+void LoadingTest::unsavedChangesQuestionCanStopTheOpen() {
     ScriptedDialogs dialogs;
     dialogs.messageAnswers.push_back(BoxResult::No);
     Document doc;
@@ -194,13 +200,13 @@ void LoadingTest::unsavedChangesQuestionCanStopTheOpen()
     doc.state.ImageModified = true;
     form.Action(QStringLiteral("mnuOpen"))->trigger();
     QCOMPARE(dialogs.asked.size(), size_t(1));
-    QCOMPARE(dialogs.asked[0].text, QStringLiteral("You have unsaved changes.\nDiscard modified image?"));
+    QCOMPARE(dialogs.asked[0].text,
+             QStringLiteral("You have unsaved changes.\nDiscard modified image?"));
     QVERIFY(dialogs.fileRequests.empty()); // no dialog after No
     QVERIFY(doc.state.ImageModified);
 }
 
-void LoadingTest::pagesOfADcxWrapAround()
-{
+void LoadingTest::pagesOfADcxWrapAround() {
     ScriptedDialogs dialogs;
     dialogs.fileAnswers.push_back({file("three.dcx")});
     Document doc;
@@ -211,7 +217,8 @@ void LoadingTest::pagesOfADcxWrapAround()
     QCOMPARE(doc.surface.Width(), 4);
     QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Page 1 of 3"));
     QVERIFY(form.Action(QStringLiteral("mnuNextPage"))->isEnabled());
-    QCOMPARE(form.Action(QStringLiteral("mnuNextPage"))->shortcut(), QKeySequence(Qt::ALT | Qt::Key_PageDown));
+    QCOMPARE(form.Action(QStringLiteral("mnuNextPage"))->shortcut(),
+             QKeySequence(Qt::ALT | Qt::Key_PageDown));
     form.PageCommand(TWebForm::PageMove::Last);
     QCOMPARE(doc.surface.Width(), 6);
     QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Page 3 of 3"));
@@ -225,8 +232,7 @@ void LoadingTest::pagesOfADcxWrapAround()
     QVERIFY(dialogs.asked.empty());
 }
 
-void LoadingTest::pagesOfATiffWrapAround()
-{
+void LoadingTest::pagesOfATiffWrapAround() {
     ScriptedDialogs dialogs;
     dialogs.fileAnswers.push_back({file("three.tif")});
     Document doc;
@@ -244,8 +250,7 @@ void LoadingTest::pagesOfATiffWrapAround()
     QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Page 1 of 3"));
 }
 
-void LoadingTest::jpegShowsLoadedTime()
-{
+void LoadingTest::jpegShowsLoadedTime() {
     ScriptedDialogs dialogs;
     dialogs.fileAnswers.push_back({file("photo.jpg")});
     Document doc;
@@ -261,8 +266,7 @@ void LoadingTest::jpegShowsLoadedTime()
             std::abs(BlueOf(c) - 0x40) < 6);
 }
 
-void LoadingTest::reloadReadsTheFileAgain()
-{
+void LoadingTest::reloadReadsTheFileAgain() {
     ScriptedDialogs dialogs;
     WriteImageFile(picture(10, 10, 0x00FF00), path("changing.png"), stPng);
     dialogs.fileAnswers.push_back({file("changing.png")});
@@ -278,12 +282,12 @@ void LoadingTest::reloadReadsTheFileAgain()
     QCOMPARE(form.History.Count(), 1); // the same file is not listed twice
 }
 
-void LoadingTest::optionsCommandOpensTheDialog()
-{
+void LoadingTest::optionsCommandOpensTheDialog() {
     ScriptedDialogs dialogs;
     Document doc;
     TWebForm form(doc, StartupInfo{});
-    QCOMPARE(form.Action(QStringLiteral("mnuOptions"))->shortcut(), QKeySequence(Qt::ALT | Qt::Key_O));
+    QCOMPARE(form.Action(QStringLiteral("mnuOptions"))->shortcut(),
+             QKeySequence(Qt::ALT | Qt::Key_O));
     QString title;
     QTimer::singleShot(0, [&] {
         if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
@@ -295,17 +299,16 @@ void LoadingTest::optionsCommandOpensTheDialog()
     QCOMPARE(title, QStringLiteral("Options"));
 }
 
-void LoadingTest::textFileBecomesAnUntitledPicture_data()
-{
+void LoadingTest::textFileBecomesAnUntitledPicture_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("txt") << "notes.txt" << QByteArray("Hello Lumara\nSecond line\n");
     QTest::newRow("rtf") << "letter.rtf"
-                         << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Hello\\par World}");
+                         << QByteArray(
+                                "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Hello\\par World}");
 }
 
-void LoadingTest::textFileBecomesAnUntitledPicture()
-{
+void LoadingTest::textFileBecomesAnUntitledPicture() {
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
     {
@@ -338,8 +341,7 @@ void LoadingTest::textFileBecomesAnUntitledPicture()
     QVERIFY(dark > 20);
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     LumaraApplication app(argc, argv);
     LoadingTest test;
     return QTest::qExec(&test, argc, argv);

@@ -1,8 +1,8 @@
 // The Options dialog: what it shows, the rules between its controls, what Ok,
 // Apply and Cancel do to the options, and the colour dialog.
+#include "ScriptedDialogs.h"
 #include "app/settings/ui/TOptionsForm.h"
 #include "gui/Dialogs.h"
-#include "ScriptedDialogs.h"
 
 #include "RecordingTarget.h"
 

@@ -1,14 +1,14 @@
 // The main window's life: start-up, first activation, close query and close,
 // the exception path, and the single-instance rule of the real program.
+#include "ScriptedDialogs.h"
 #include "app/settings/SettingsStore.h"
 #include "app/settings/ViewSettings.h"
 #include "app/shell/InstanceAtoms.h"
-#include "gui/Dialogs.h"
-#include "ScriptedDialogs.h"
 #include "app/ui/LumaraApplication.h"
 #include "app/ui/TWebForm.h"
 #include "document/ui/TPix.h"
 #include "document/ui/UndoCommand.h"
+#include "gui/Dialogs.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -29,8 +29,7 @@ namespace {
 
 // The viewer as a separate process: its own markers and settings folder, no
 // display, and (when asked) an orderly end after its first paint.
-QProcessEnvironment viewerEnvironment(const QTemporaryDir& dir, bool exitAfterFirstPaint)
-{
+QProcessEnvironment viewerEnvironment(const QTemporaryDir& dir, bool exitAfterFirstPaint) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path() + QStringLiteral("/config"));
@@ -44,7 +43,7 @@ QProcessEnvironment viewerEnvironment(const QTemporaryDir& dir, bool exitAfterFi
 
 class SpineTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase();
     void firstActivationShowsTheBlankImage();
     void missingCommandLineFileGivesTheBlankImage();
@@ -66,14 +65,12 @@ private slots:
     QTemporaryDir runtime_;
 };
 
-void SpineTest::initTestCase()
-{
+void SpineTest::initTestCase() {
     QVERIFY(runtime_.isValid());
     qputenv("XDG_RUNTIME_DIR", runtime_.path().toUtf8());
 }
 
-void SpineTest::firstActivationShowsTheBlankImage()
-{
+void SpineTest::firstActivationShowsTheBlankImage() {
     ScriptedDialogs dialogs;
     Document doc;
     StartupInfo startup;
@@ -96,8 +93,7 @@ void SpineTest::firstActivationShowsTheBlankImage()
     QCOMPARE(QString::fromStdString(doc.state.CurrentFile), QStringLiteral("kept"));
 }
 
-void SpineTest::missingCommandLineFileGivesTheBlankImage()
-{
+void SpineTest::missingCommandLineFileGivesTheBlankImage() {
     ScriptedDialogs dialogs;
     Document doc;
     doc.state.CurrentFile = doc.state.PreviousFile = "/no/such/file.png";
@@ -118,16 +114,14 @@ void SpineTest::missingCommandLineFileGivesTheBlankImage()
     QVERIFY(dialogs.asked[0].text.startsWith(QStringLiteral("/no/such/file.png: ")));
 }
 
-void SpineTest::closeWithUnsavedChanges_data()
-{
+void SpineTest::closeWithUnsavedChanges_data() {
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("closes");
     QTest::newRow("No keeps the window") << int(BoxResult::No) << false;
     QTest::newRow("Yes discards") << int(BoxResult::Yes) << true;
 }
 
-void SpineTest::closeWithUnsavedChanges()
-{
+void SpineTest::closeWithUnsavedChanges() {
     QFETCH(int, answer);
     QFETCH(bool, closes);
     ScriptedDialogs dialogs;
@@ -143,7 +137,8 @@ void SpineTest::closeWithUnsavedChanges()
                             qsizetype(doc.surface.ImageSize()));
     QCOMPARE(form.close(), closes);
     QCOMPARE(dialogs.asked.size(), size_t(1));
-    QCOMPARE(dialogs.asked[0].text, QStringLiteral("You have unsaved changes.\nDiscard modified image?"));
+    QCOMPARE(dialogs.asked[0].text,
+             QStringLiteral("You have unsaved changes.\nDiscard modified image?"));
     QCOMPARE(dialogs.asked[0].kind, BoxKind::Confirmation);
     QCOMPARE(dialogs.asked[0].buttons, BoxButtons::YesNo);
     QCOMPARE(saved, closes ? 1 : 0);
@@ -154,8 +149,7 @@ void SpineTest::closeWithUnsavedChanges()
     QCOMPARE(after, before);
 }
 
-void SpineTest::closeDuringSlideshowIsRefused()
-{
+void SpineTest::closeDuringSlideshowIsRefused() {
     ScriptedDialogs dialogs;
     Document doc;
     TWebForm form(doc, StartupInfo{});
@@ -168,8 +162,7 @@ void SpineTest::closeDuringSlideshowIsRefused()
     QVERIFY(form.close());
 }
 
-void SpineTest::exceptionInAHandlerClosesAndSavesSettings()
-{
+void SpineTest::exceptionInAHandlerClosesAndSavesSettings() {
     ScriptedDialogs dialogs;
     Document doc;
     TWebForm form(doc, StartupInfo{});
@@ -194,8 +187,7 @@ void SpineTest::exceptionInAHandlerClosesAndSavesSettings()
     QCOMPARE(dialogs.asked[1].text, QStringLiteral("Disk on fire"));
 }
 
-void SpineTest::displayChangeOnlyWarns()
-{
+void SpineTest::displayChangeOnlyWarns() {
     ScriptedDialogs dialogs;
     Document doc;
     TWebForm form(doc, StartupInfo{});
@@ -209,8 +201,7 @@ void SpineTest::displayChangeOnlyWarns()
     QCOMPARE(doc.surface.PixelColor(0, 0), before);
 }
 
-void SpineTest::suspendedSurfacePaintsNothing()
-{
+void SpineTest::suspendedSurfacePaintsNothing() {
     TPix pix;
     pix.GetBitmap().Create(10, 10, 24);
     pix.GetBitmap().Fill(0xFF0000);
@@ -236,8 +227,7 @@ void SpineTest::suspendedSurfacePaintsNothing()
     QCOMPARE(fast.pixelColor(26, 26), QColor(255, 0, 0));
 }
 
-void SpineTest::instanceRuleOfTheProgram()
-{
+void SpineTest::instanceRuleOfTheProgram() {
     QTemporaryDir runtime;
     QProcessEnvironment env = viewerEnvironment(runtime, true);
     auto run = [&](const QStringList& args) {
@@ -261,8 +251,7 @@ void SpineTest::instanceRuleOfTheProgram()
     QVERIFY(!QFile::exists(atom)); // released at its close
 }
 
-void SpineTest::terminationSignalClosesInOrder()
-{
+void SpineTest::terminationSignalClosesInOrder() {
     QTemporaryDir runtime;
     QProcessEnvironment env = viewerEnvironment(runtime, false);
     QProcess p;
@@ -278,8 +267,7 @@ void SpineTest::terminationSignalClosesInOrder()
     QVERIFY(!QFile::exists(atom));
 }
 
-void SpineTest::secondRunKeepsTheFirstRunsBounds()
-{
+void SpineTest::secondRunKeepsTheFirstRunsBounds() {
     QTemporaryDir home;
     QProcessEnvironment env = viewerEnvironment(home, true);
     const std::string conf = home.path().toStdString() + "/config/Korvane/LUMARA.conf";
@@ -319,14 +307,14 @@ void SpineTest::secondRunKeepsTheFirstRunsBounds()
     QCOMPARE(after.AutoCenter, false);
 }
 
-void SpineTest::undoRestoresTheBackup()
-{
+void SpineTest::undoRestoresTheBackup() {
     ScriptedDialogs dialogs;
     Document doc;
     TWebForm form(doc, StartupInfo{});
     form.FormActivate();
     QVERIFY(!form.Action(QStringLiteral("mnuUndo"))->isEnabled());
-    QCOMPARE(form.Action(QStringLiteral("mnuUndo"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QCOMPARE(form.Action(QStringLiteral("mnuUndo"))->shortcut(),
+             QKeySequence(Qt::CTRL | Qt::Key_Z));
     const uint32_t before = doc.surface.PixelColor(3, 3);
     QVERIFY(AutoBackUpWithMessage(doc, form.busy.get(), form.Action(QStringLiteral("mnuUndo"))));
     QVERIFY(form.Action(QStringLiteral("mnuUndo"))->isEnabled());
@@ -341,8 +329,7 @@ void SpineTest::undoRestoresTheBackup()
     QVERIFY(dialogs.asked.empty());
 }
 
-void SpineTest::cancelRequests()
-{
+void SpineTest::cancelRequests() {
     Document doc;
     TWebForm form(doc, StartupInfo{});
     form.show();
@@ -355,8 +342,7 @@ void SpineTest::cancelRequests()
     QVERIFY(doc.state.CancelRequest);
 }
 
-void SpineTest::versionOption()
-{
+void SpineTest::versionOption() {
     QProcess p;
     p.start(QStringLiteral(LUMARA_VIEWER_PATH), {QStringLiteral("--version")});
     QVERIFY(p.waitForFinished(10000));
@@ -393,8 +379,7 @@ void SpineTest::captionsAreTheProgramsOwn() {
     QCOMPARE(boxTitle, QStringLiteral("Lumara"));
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     LumaraApplication app(argc, argv);
     SpineTest test;
     return QTest::qExec(&test, argc, argv);

@@ -1,10 +1,10 @@
 #pragma once
 // A viewer window for the view tests: shown, activated, with a picture put
 // straight into the surface and a client area of a chosen size.
-#include "gui/Dialogs.h"
 #include "ScriptedDialogs.h"
 #include "app/ui/TWebForm.h"
 #include "document/ui/TPix.h"
+#include "gui/Dialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>

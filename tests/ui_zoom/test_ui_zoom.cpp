@@ -64,8 +64,7 @@ void ZoomTest::initTestCase() {
     QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1024, 768));
 }
 
-void ZoomTest::cleanup() {
-}
+void ZoomTest::cleanup() {}
 
 void ZoomTest::commandsAndButtons() {
     Viewer v;
@@ -82,8 +81,11 @@ void ZoomTest::commandsAndButtons() {
     };
     for (const Command& c : commands)
         QVERIFY(c.action->shortcuts().contains(c.key));
-    QVERIFY(v.form->Action(QStringLiteral("mnuFullScreen"))->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_W)));
-    QCOMPARE(v.form->Action(QStringLiteral("mnuFullScreen"))->text(), QStringLiteral("Full screen"));
+    QVERIFY(v.form->Action(QStringLiteral("mnuFullScreen"))
+                ->shortcuts()
+                .contains(QKeySequence(Qt::CTRL | Qt::Key_W)));
+    QCOMPARE(v.form->Action(QStringLiteral("mnuFullScreen"))->text(),
+             QStringLiteral("Full screen"));
     // The tool bar's buttons, in the bar's order.
     auto* bar = v.form->findChild<QToolBar*>(QStringLiteral("Toolbar1"));
     QVERIFY(bar);
@@ -125,7 +127,9 @@ void ZoomTest::zoomButtonsStopAtTheEnds() {
     v.load(Pattern(40, 30));
     v.doc.state.ZoomPercent = start;
     v.form->StatusPanel[1]->setText(QStringLiteral("untouched"));
-    (in ? v.form->Action(QStringLiteral("btnZoomIn")) : v.form->Action(QStringLiteral("btnZoomOut")))->trigger();
+    (in ? v.form->Action(QStringLiteral("btnZoomIn"))
+        : v.form->Action(QStringLiteral("btnZoomOut")))
+        ->trigger();
     QCOMPARE(v.doc.state.ZoomPercent, expected);
     if (expected == start) {
         // Nothing at all happens at the end of the range.
@@ -233,7 +237,8 @@ void ZoomTest::fitToggleControls() {
     v.form->Action(QStringLiteral("mnuFitToWindow"))->trigger();
     QVERIFY(!v.doc.state.FitToWindow);
     QVERIFY(!v.form->Action(QStringLiteral("mnuFitToWindow"))->isChecked());
-    QVERIFY(v.form->Action(QStringLiteral("btnZoomIn"))->isEnabled() && v.form->Action(QStringLiteral("mnuZoomTo"))->isEnabled());
+    QVERIFY(v.form->Action(QStringLiteral("btnZoomIn"))->isEnabled() &&
+            v.form->Action(QStringLiteral("mnuZoomTo"))->isEnabled());
     QCOMPARE(v.form->StatusPanel[1]->text(), QStringLiteral("100%"));
     QCOMPARE(v.doc.state.ZoomPercent, 100);
     QCOMPARE(v.form->Sky95->size(), QSize(640, 480));
@@ -283,8 +288,8 @@ void ZoomTest::zoomKeepsTheScrollPercentages() {
     v.load(Pattern(1000, 800));
     QScrollBar* h = v.form->ScrollBox->horizontalScrollBar();
     QScrollBar* vb = v.form->ScrollBox->verticalScrollBar();
-    h->setValue(500);             // 50 percent of 1000
-    vb->setValue(200);            // 25 percent of 800
+    h->setValue(500);                                       // 50 percent of 1000
+    vb->setValue(200);                                      // 25 percent of 800
     v.form->Action(QStringLiteral("btnZoomIn"))->trigger(); // 125 percent: 1250 by 1000
     QCOMPARE(h->value(), 625);
     QCOMPARE(vb->value(), 250);
@@ -501,7 +506,8 @@ void ZoomTest::fullScreenAndBack() {
     QCOMPARE(v.form->frameGeometry(), QGuiApplication::primaryScreen()->geometry());
     QCOMPARE(v.form->options.MainBounds,
              (TRect{normal.left(), normal.top(), normal.right() + 1, normal.bottom() + 1}));
-    QCOMPARE(v.form->Action(QStringLiteral("mnuFullScreen"))->text(), QStringLiteral("Normal window"));
+    QCOMPARE(v.form->Action(QStringLiteral("mnuFullScreen"))->text(),
+             QStringLiteral("Normal window"));
     QVERIFY(!v.form->Action(QStringLiteral("mnuFitTo"))->isEnabled());
     QVERIFY(!v.form->Action(QStringLiteral("mnuAdjustWindow"))->isEnabled());
     QVERIFY(v.form->Action(QStringLiteral("btnScreen"))->isChecked());
@@ -523,8 +529,10 @@ void ZoomTest::fullScreenAndBack() {
     QVERIFY(!v.form->FullScreenActive());
     QVERIFY(!v.form->isFullScreen());
     QCOMPARE(v.form->geometry(), normal);
-    QCOMPARE(v.form->Action(QStringLiteral("mnuFullScreen"))->text(), QStringLiteral("Full screen"));
-    QVERIFY(v.form->Action(QStringLiteral("mnuFitTo"))->isEnabled() && v.form->Action(QStringLiteral("mnuAdjustWindow"))->isEnabled());
+    QCOMPARE(v.form->Action(QStringLiteral("mnuFullScreen"))->text(),
+             QStringLiteral("Full screen"));
+    QVERIFY(v.form->Action(QStringLiteral("mnuFitTo"))->isEnabled() &&
+            v.form->Action(QStringLiteral("mnuAdjustWindow"))->isEnabled());
     QVERIFY(!v.form->Action(QStringLiteral("btnScreen"))->isChecked());
     QVERIFY(!v.form->statusBar()->isHidden());
     QVERIFY(!v.form->menuBar()->isHidden());

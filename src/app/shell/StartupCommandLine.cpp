@@ -7,8 +7,7 @@
 namespace lumara {
 
 CommandLineFile ParseCommandLine(const std::vector<std::string>& arguments,
-                                 const std::string& workingDirectory)
-{
+                                 const std::string& workingDirectory) {
     CommandLineFile result;
     if (arguments.empty()) return result;
     std::string joined;
@@ -18,14 +17,14 @@ CommandLineFile ParseCommandLine(const std::vector<std::string>& arguments,
     }
     result.empty = false;
     std::filesystem::path p(joined);
-    if (p.is_relative() && !workingDirectory.empty()) p = std::filesystem::path(workingDirectory) / p;
+    if (p.is_relative() && !workingDirectory.empty())
+        p = std::filesystem::path(workingDirectory) / p;
     result.path = LongPathName(p.lexically_normal().string());
     result.extension = UpperExtension(result.path);
     return result;
 }
 
-TRect FitBoundsToScreen(TRect b, int screenWidth, int screenHeight, bool* tooSmall)
-{
+TRect FitBoundsToScreen(TRect b, int screenWidth, int screenHeight, bool* tooSmall) {
     if (b.Left < 0) b.Left = 0;
     if (b.Top < 0) b.Top = 0;
     int width = b.Right - b.Left;

@@ -9,9 +9,9 @@
 namespace lumara {
 
 struct CommandLineFile {
-    bool empty = true;       // no arguments: PreviousFile "*"
-    std::string path;        // all arguments joined with single blanks, case kept
-    std::string extension;   // upper-cased, with the dot
+    bool empty = true;     // no arguments: PreviousFile "*"
+    std::string path;      // all arguments joined with single blanks, case kept
+    std::string extension; // upper-cased, with the dot
 };
 
 // Joins the arguments (so an unquoted path with blanks survives) and resolves

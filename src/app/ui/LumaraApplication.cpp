@@ -4,8 +4,7 @@
 
 namespace lumara {
 
-LumaraApplication::LumaraApplication(int& argc, char** argv) : QApplication(argc, argv)
-{
+LumaraApplication::LumaraApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // No display name of its own: on X11 the toolkit appends a set display
     // name to every window title (" — Lumara"), and the program's captions
     // are its own. Unset, the display name is the application name.
@@ -14,8 +13,7 @@ LumaraApplication::LumaraApplication(int& argc, char** argv) : QApplication(argc
     setApplicationVersion(QStringLiteral("5.7"));
 }
 
-bool LumaraApplication::notify(QObject* receiver, QEvent* event)
-{
+bool LumaraApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {

@@ -11,7 +11,7 @@ namespace lumara {
 
 class LumaraApplication : public QApplication {
     Q_OBJECT
-public:
+  public:
     LumaraApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 

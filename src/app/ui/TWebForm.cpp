@@ -4,23 +4,23 @@
 #include "app/settings/ui/TOptionsForm.h"
 #include "app/shell/InstanceAtoms.h"
 #include "codecs/model/Version.h"
-#include "gui/Dialogs.h"
 #include "document/Undo.h"
 #include "document/ui/BusyStatus.h"
 #include "document/ui/TPix.h"
 #include "document/ui/TStatusPanel.h"
 #include "document/ui/UndoCommand.h"
+#include "gui/Dialogs.h"
 #include "processing/dialogs/ui/ColorCommands.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QLineEdit>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
@@ -36,18 +36,16 @@ namespace lumara {
 
 namespace {
 
-const QString kUnexpected = QStringLiteral(
-    "Unexpected exception.  Please report following\n"
-    "error and what you were doing before this error.\n");
+const QString kUnexpected = QStringLiteral("Unexpected exception.  Please report following\n"
+                                           "error and what you were doing before this error.\n");
 const QString kDisplayChanged =
     QStringLiteral("Display has changed.\nLumara 5.7 should be closed and restarted.");
-const QString kDiscardQuestion = QStringLiteral("You have unsaved changes.\nDiscard modified image?");
-
+const QString kDiscardQuestion =
+    QStringLiteral("You have unsaved changes.\nDiscard modified image?");
 
 } // namespace
 
-int ReadDisplayBitsPerPixel()
-{
+int ReadDisplayBitsPerPixel() {
     if (const char* forced = std::getenv("LUMARA_DISPLAY_BPP")) {
         const int v = std::atoi(forced);
         if (v > 0) return v;
@@ -59,8 +57,7 @@ int ReadDisplayBitsPerPixel()
 TWebForm::TWebForm(Document& document, const StartupInfo& startup,
                    std::unique_ptr<TLoader> startupLoader, QWidget* parent)
     : QMainWindow(parent), doc(document), options(startup.options),
-      loader(std::move(startupLoader)), startup_(startup)
-{
+      loader(std::move(startupLoader)), startup_(startup) {
     // 1. Desktop font, capped at 12 points.
     QFont f = font();
     if (f.pointSizeF() > 12) {
@@ -129,15 +126,13 @@ TWebForm::TWebForm(Document& document, const StartupInfo& startup,
     }
 }
 
-TWebForm::~TWebForm()
-{
+TWebForm::~TWebForm() {
     if (auto* app = qobject_cast<LumaraApplication*>(QCoreApplication::instance()))
         app->exceptionHandler = nullptr;
     SetDialogParent(nullptr);
 }
 
-void TWebForm::CreateMenus()
-{
+void TWebForm::CreateMenus() {
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("MainMenu"));
     CreateBars();
@@ -159,9 +154,10 @@ void TWebForm::CreateMenus()
     commands.Add(LayoutCommandRows());
     commands.Add(colorCommands_->Rows());
     commands.afterRun = [this] { RefreshCommandState(); };
-    commands.Build(*this, *menuBar(),
-                   {"mnuFile", "mnuEdit", "mnuView", "mnuImage", "mnuColors", "mnuTools", "mnuHelp"},
-                   *PopupMenu, {Toolbar1, ToolBar2});
+    commands.Build(
+        *this, *menuBar(),
+        {"mnuFile", "mnuEdit", "mnuView", "mnuImage", "mnuColors", "mnuTools", "mnuHelp"},
+        *PopupMenu, {Toolbar1, ToolBar2});
     // Each top-level menu refreshes the command state when it opens.
     for (QAction* top : menuBar()->actions())
         if (QMenu* m = top->menu())
@@ -172,8 +168,7 @@ void TWebForm::CreateMenus()
     RefreshCommandState();
 }
 
-void TWebForm::CreateStatusBar()
-{
+void TWebForm::CreateStatusBar() {
     static constexpr int kWidths[4] = {110, 44, 0, 0};
     for (int i = 0; i < 4; ++i) {
         // Panel 0 shows the status text and, during long work, its progress bar.
@@ -186,8 +181,7 @@ void TWebForm::CreateStatusBar()
     busy = std::make_unique<BusyStatus>(doc, StatusPanel[0], StatusPanel[2], statusBar());
 }
 
-void TWebForm::ApplyStartBounds()
-{
+void TWebForm::ApplyStartBounds() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect full = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
     bool tooSmall = false;
@@ -210,12 +204,12 @@ void TWebForm::ApplyStartBounds()
     setGeometry(fitted.Left, fitted.Top, fitted.Width(), fitted.Height());
 }
 
-void TWebForm::WatchDisplay()
-{
+void TWebForm::WatchDisplay() {
     auto watch = [this](QScreen* s) {
         connect(s, &QScreen::geometryChanged, this, &TWebForm::DisplayChanged);
     };
-    for (QScreen* s : QGuiApplication::screens()) watch(s);
+    for (QScreen* s : QGuiApplication::screens())
+        watch(s);
     connect(qGuiApp, &QGuiApplication::screenAdded, this, [this, watch](QScreen* s) {
         watch(s);
         DisplayChanged();
@@ -223,16 +217,16 @@ void TWebForm::WatchDisplay()
     connect(qGuiApp, &QGuiApplication::screenRemoved, this, &TWebForm::DisplayChanged);
 }
 
-void TWebForm::DisplayChanged() { ShowWarning(kDisplayChanged); }
+void TWebForm::DisplayChanged() {
+    ShowWarning(kDisplayChanged);
+}
 
-bool TWebForm::event(QEvent* e)
-{
+bool TWebForm::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate) FormActivate();
     return QMainWindow::event(e);
 }
 
-void TWebForm::showEvent(QShowEvent* e)
-{
+void TWebForm::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
     // Without a window manager a window may never be activated; the first
     // activation's work must still happen once the window is on screen.
@@ -242,8 +236,7 @@ void TWebForm::showEvent(QShowEvent* e)
         });
 }
 
-void TWebForm::FormActivate()
-{
+void TWebForm::FormActivate() {
     EnableShortcuts();
     if (StartupStage != 0) return;
 
@@ -280,8 +273,7 @@ void TWebForm::FormActivate()
     }
 }
 
-void TWebForm::Timer2Timer()
-{
+void TWebForm::Timer2Timer() {
     Timer2.stop();
     DeferredOpen = false;
     if (doc.state.CurrentExt == ".VUR") {
@@ -293,8 +285,7 @@ void TWebForm::Timer2Timer()
     OpenWithoutDialog();
 }
 
-void TWebForm::BlankImage(bool rename)
-{
+void TWebForm::BlankImage(bool rename) {
     doc.MakeBlank(BackColorRgb(), rename);
     ImageChanged();
     RefreshCaption();
@@ -302,14 +293,12 @@ void TWebForm::BlankImage(bool rename)
     EnableCommands();
 }
 
-void TWebForm::Repaint()
-{
+void TWebForm::Repaint() {
     Sky95->SuspendPainting(false);
     Sky95->update();
 }
 
-void TWebForm::ImageChanged()
-{
+void TWebForm::ImageChanged() {
     ShowNewImage();
     unsetCursor();
     doc.state.CurrentPage = 0;
@@ -318,20 +307,22 @@ void TWebForm::ImageChanged()
     doc.state.ImageModified = true;
 }
 
-void TWebForm::StatusReady() { busy->Ready(); }
+void TWebForm::StatusReady() {
+    busy->Ready();
+}
 
-void TWebForm::Busy(const QString& description) { busy->Busy(description); }
+void TWebForm::Busy(const QString& description) {
+    busy->Busy(description);
+}
 
-void TWebForm::mnuUndoClick()
-{
-    RunUndo(doc, busy.get(), [this] { ImageChanged(); }, Action(QStringLiteral("mnuUndo")));
+void TWebForm::mnuUndoClick() {
+    RunUndo(
+        doc, busy.get(), [this] { ImageChanged(); }, Action(QStringLiteral("mnuUndo")));
     RefreshCaption();
     RefreshCommandState();
 }
 
-
-void TWebForm::changeEvent(QEvent* e)
-{
+void TWebForm::changeEvent(QEvent* e) {
     // Minimising or maximising during a batch run asks it to stop.
     if (e->type() == QEvent::WindowStateChange && doc.state.BatchRunning &&
         (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
@@ -341,8 +332,7 @@ void TWebForm::changeEvent(QEvent* e)
     QMainWindow::changeEvent(e);
 }
 
-bool TWebForm::eventFilter(QObject* watched, QEvent* e)
-{
+bool TWebForm::eventFilter(QObject* watched, QEvent* e) {
     // Clicks and drags on the image and the scroll box: the hand tool, and a
     // release other than the right button stops long work; the keypad's + and
     // − zoom (WebFormZoom.cpp).
@@ -357,26 +347,23 @@ bool TWebForm::eventFilter(QObject* watched, QEvent* e)
     return QMainWindow::eventFilter(watched, e);
 }
 
-QString TWebForm::CaptionText() const
-{
+QString TWebForm::CaptionText() const {
     const QString program = QString::fromUtf8(kVersionText);
     if (doc.state.CurrentFile.empty() || doc.state.CurrentFile == kUntitled) return program;
     return program + QStringLiteral(" - ") + QString::fromStdString(doc.FileName());
 }
 
-void TWebForm::RefreshCaption()
-{
+void TWebForm::RefreshCaption() {
     setWindowTitle(CaptionText());
     UpdatePathBox();
 }
 
-void TWebForm::UpdatePathBox()
-{
+void TWebForm::UpdatePathBox() {
     if (!HistoryBox) return;
     QStringList items;
-    for (const std::string& item : History.Items()) items << QString::fromStdString(item);
-    if (HistoryBox->count() != items.size() ||
-        [&] {
+    for (const std::string& item : History.Items())
+        items << QString::fromStdString(item);
+    if (HistoryBox->count() != items.size() || [&] {
             for (int i = 0; i < items.size(); ++i)
                 if (HistoryBox->itemText(i) != items[i]) return true;
             return false;
@@ -387,8 +374,7 @@ void TWebForm::UpdatePathBox()
     HistoryBox->setEditText(QString::fromStdString(doc.state.CurrentFile));
 }
 
-void TWebForm::ApplicationException(const QString& text)
-{
+void TWebForm::ApplicationException(const QString& text) {
     if (closeByException_) return; // already on the way out
     closeByException_ = true;
     Dialogs().Message(kUnexpected, BoxKind::Error, BoxButtons::OK);
@@ -396,8 +382,7 @@ void TWebForm::ApplicationException(const QString& text)
     close();
 }
 
-bool TWebForm::FormCloseQuery()
-{
+bool TWebForm::FormCloseQuery() {
     DocumentState& s = doc.state;
     if (s.SlideshowRunning) {
         s.SlideshowStopRequest = true;
@@ -426,15 +411,13 @@ bool TWebForm::FormCloseQuery()
     return true;
 }
 
-void TWebForm::FormClose()
-{
+void TWebForm::FormClose() {
     if (closed_) return;
     closed_ = true;
     if (saveSettings) saveSettings();
 }
 
-void TWebForm::closeEvent(QCloseEvent* e)
-{
+void TWebForm::closeEvent(QCloseEvent* e) {
     if (!FormCloseQuery()) {
         e->ignore();
         return;
@@ -443,48 +426,53 @@ void TWebForm::closeEvent(QCloseEvent* e)
     e->accept();
 }
 
-void TWebForm::mnuExitClick() { close(); }
+void TWebForm::mnuExitClick() {
+    close();
+}
 
-void TWebForm::mnuOptionsClick()
-{
+void TWebForm::mnuOptionsClick() {
     ShowOptionsDialog(this, options, *this, OptionsStartPage(doc.state.MediaMode, false));
 }
 
-void TWebForm::ShowBar(OptionsBar bar, bool shown)
-{
+void TWebForm::ShowBar(OptionsBar bar, bool shown) {
     // The option is stored already; the toggle flips it back and shows the bar.
     const auto toggle = [&](bool& flag, void (TWebForm::*command)(bool)) {
         flag = !shown;
         (this->*command)(true);
     };
     switch (bar) {
-    case OptionsBar::StatusBar: toggle(options.StatusBar, &TWebForm::mnuStatusBarClick); break;
-    case OptionsBar::Menus: toggle(options.MenuBar, &TWebForm::mnuMenuBarClick); break;
-    case OptionsBar::ToolBar: toggle(options.ToolBar, &TWebForm::mnuToolBarClick); break;
+    case OptionsBar::StatusBar:
+        toggle(options.StatusBar, &TWebForm::mnuStatusBarClick);
+        break;
+    case OptionsBar::Menus:
+        toggle(options.MenuBar, &TWebForm::mnuMenuBarClick);
+        break;
+    case OptionsBar::ToolBar:
+        toggle(options.ToolBar, &TWebForm::mnuToolBarClick);
+        break;
     case OptionsBar::ButtonText:
         if (options.ToolBar) toggle(options.ButtonText, &TWebForm::mnuButtonTextClick);
         break;
-    case OptionsBar::PathBox: toggle(options.PathBox, &TWebForm::mnuPathBoxClick); break;
+    case OptionsBar::PathBox:
+        toggle(options.PathBox, &TWebForm::mnuPathBoxClick);
+        break;
     }
     RefreshCommandState();
 }
 
-void TWebForm::SetFastPaint(bool on)
-{
+void TWebForm::SetFastPaint(bool on) {
     Sky95->FastPaint = doc.state.DisplayBitsPerPixel < 9 ? false : on;
     Sky95->update();
 }
 
-void TWebForm::ReopenCurrentFile(ReopenReason)
-{
+void TWebForm::ReopenCurrentFile(ReopenReason) {
     if (doc.state.CurrentFile.empty() || doc.state.CurrentFile == kUntitled) return;
     if (!ConfirmDiscard()) return;
     doc.state.ImageModified = false;
     OpenWithoutDialog();
 }
 
-void TWebForm::SetBackColor(const QColor& color)
-{
+void TWebForm::SetBackColor(const QColor& color) {
     QPalette pal = ScrollBox->palette();
     pal.setColor(QPalette::Window, color);
     ScrollBox->setPalette(pal);

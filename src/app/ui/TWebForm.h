@@ -45,7 +45,7 @@ struct StartupInfo {
 
 class TWebForm : public QMainWindow, public OptionsTarget, public CommandHost {
     Q_OBJECT
-public:
+  public:
     // loader: the one start-up used for a command-line JPEG, or none.
     TWebForm(Document& document, const StartupInfo& startup,
              std::unique_ptr<TLoader> startupLoader = nullptr, QWidget* parent = nullptr);
@@ -95,7 +95,7 @@ public:
     TBrowsingList History;
 
     // Hooks the later subsystems fill in.
-    std::function<void()> saveSettings;       // the close's settings write
+    std::function<void()> saveSettings; // the close's settings write
 
     std::unique_ptr<BusyStatus> busy;
 
@@ -152,7 +152,9 @@ public:
     void ReopenCurrentFile(ReopenReason reason) override;
     void SetBackColor(const QColor& color) override;
     // The background as the pictures take it (0x00RRGGBB, a system colour resolved).
-    uint32_t BackColorRgb() const { return QColorToBackColor(BackColorToQColor(options.BackColor)); }
+    uint32_t BackColorRgb() const {
+        return QColorToBackColor(BackColorToQColor(options.BackColor));
+    }
     QLabel* StatusPanel[4] = {};
 
     // Image operations: the frame every Image and Colors command runs
@@ -168,29 +170,27 @@ public:
     // The busy text, the work on the surface with painting suspended, then
     // repaint, ImageModified and Ready. False when the work ran out of memory
     // (the error has been shown and the image is as the backup left it).
-    bool RunOnSurface(const QString& busyText,
-                      const std::function<void(Bitmap&)>& work) override;
+    bool RunOnSurface(const QString& busyText, const std::function<void(Bitmap&)>& work) override;
     // Colour reduction through the library: tag 8, 4 or 1 (256, 16 colours, B/W).
     void ImageReduce(int tag);
     // The reduction method dialog: 0..highest, or -999 on Cancel.
     int SetColorQuality(const QString& title, int highest, int initial);
     bool SvgaWarningSilenced = false; // Ignore at the display question, for this run
 
-
     // Zoom, fit, scrolling and full screen (WebFormZoom.cpp).
-    void Redisplay();          // at ZoomPercent
-    void Fit();                // the image scaled into the visible area
+    void Redisplay();                  // at ZoomPercent
+    void Fit();                        // the image scaled into the visible area
     ScrollBoxLayout LayOutScrollBox(); // returns the layout it applied
-    void SizeWindowToImage();  // after loads with Auto Size, and by ChangeView
+    void SizeWindowToImage();          // after loads with Auto Size, and by ChangeView
     void ApplyWindowSizing(int width, int height, bool autoSize, bool autoCenter);
     void ScrollToOrigin();
     void ChangeView();
-    void ResizeHandling();     // the window's resize event
+    void ResizeHandling(); // the window's resize event
     void StretchOn();
     void HandTool();
-    void FitOrRedisplay();     // fit in fit mode, otherwise redisplay
-    void ShowNewImage();       // fit in fit mode, otherwise redisplay at 100 percent
-    void ViewBeforeDecode();   // a load's view steps before its decode
+    void FitOrRedisplay();   // fit in fit mode, otherwise redisplay
+    void ShowNewImage();     // fit in fit mode, otherwise redisplay at 100 percent
+    void ViewBeforeDecode(); // a load's view steps before its decode
     void UpdateFitControls();
     void mnuZoomInClick();
     void mnuZoomOutClick();
@@ -204,21 +204,21 @@ public:
     bool FullScreenActive() const { return fullScreen_; }
     // Right button released on the image: "next" for a slideshow waiting on it.
     bool SlideshowNextRequest = false;
-    bool RefitSuppressed = false;   // the program is resizing the window itself
-    bool IgnoreNextResize = false;  // the next resize event only clears this
-    bool WindowTransition = false;  // Full screen is switching
-    bool FourBitZoom = false;       // 4-bit image not at 100 percent
-    bool HandScrollReady = false;   // the image is larger than the visible area
+    bool RefitSuppressed = false;  // the program is resizing the window itself
+    bool IgnoreNextResize = false; // the next resize event only clears this
+    bool WindowTransition = false; // Full screen is switching
+    bool FourBitZoom = false;      // 4-bit image not at 100 percent
+    bool HandScrollReady = false;  // the image is larger than the visible area
     QPoint DragAnchor;
     int ScrollThumbSize = 0;
-    QWidget* ImageArea = nullptr;   // the client area below the bars; holds ScrollBox
+    QWidget* ImageArea = nullptr; // the client area below the bars; holds ScrollBox
     QToolBar* Toolbar1 = nullptr;
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     std::vector<Command> ZoomCommandRows();
     std::vector<Command> FileCommandRows();
     std::vector<Command> LayoutCommandRows();
@@ -233,7 +233,7 @@ private:
     void ApplyDisplayedSize();
     void SetScrollPositions(int horizontal, int vertical);
     void UpdateScrollRanges();
-    void RefitOrRescroll();    // after the visible area changed
+    void RefitOrRescroll();                    // after the visible area changed
     void ResizeFrameTo(int width, int height); // outer (frame) size
     void ImageAreaResized();
     void SignalSlideshowNext();
@@ -250,7 +250,7 @@ private:
     int resizeSerial_ = 0;
     bool areaResizePending_ = false;
 
-public slots:
+  public slots:
     void FormActivate();
     void Timer2Timer();
     void DisplayChanged();
@@ -260,7 +260,7 @@ public slots:
     void mnuOptionsClick();
     void mnuReloadClick();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -271,7 +271,7 @@ protected:
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void CreateMenus();
     void CreateStatusBar();
     void ApplyStartBounds();

@@ -148,21 +148,22 @@ std::vector<Command> TWebForm::LayoutCommandRows() {
     layoutSeparator.popupPlace = 90;
     layoutSeparator.popupRule = rules::LayoutSeparator;
     rows.push_back(layoutSeparator);
-    rows.push_back(Toggle("mnuMenuBar", "&Menu bar", rules::MenuBarShown,
-                          [this] { mnuMenuBarClick(); }, 91));
-    rows.push_back(Toggle("mnuToolBar", "&Tool bar", rules::ToolBarShown,
-                          [this] { mnuToolBarClick(); }, 92));
-    rows.push_back(Toggle("mnuStatusBar", "&Status bar", rules::StatusBarShown,
-                          [this] { mnuStatusBarClick(); }, 93));
+    rows.push_back(Toggle(
+        "mnuMenuBar", "&Menu bar", rules::MenuBarShown, [this] { mnuMenuBarClick(); }, 91));
+    rows.push_back(Toggle(
+        "mnuToolBar", "&Tool bar", rules::ToolBarShown, [this] { mnuToolBarClick(); }, 92));
+    rows.push_back(Toggle(
+        "mnuStatusBar", "&Status bar", rules::StatusBarShown, [this] { mnuStatusBarClick(); }, 93));
     Command buttonSeparator = layoutSeparator;
     buttonSeparator.id = QStringLiteral("sepButtonText");
     buttonSeparator.popupPlace = 94;
     buttonSeparator.popupRule = rules::LayoutToggles;
     rows.push_back(buttonSeparator);
-    rows.push_back(Toggle("mnuButtonText", "&Button text", rules::ButtonTextShown,
-                          [this] { mnuButtonTextClick(); }, 95));
-    rows.push_back(Toggle("mnuPathBox", "&Path box", rules::PathBoxShown,
-                          [this] { mnuPathBoxClick(); }, 96));
+    rows.push_back(Toggle(
+        "mnuButtonText", "&Button text", rules::ButtonTextShown, [this] { mnuButtonTextClick(); },
+        95));
+    rows.push_back(Toggle(
+        "mnuPathBox", "&Path box", rules::PathBoxShown, [this] { mnuPathBoxClick(); }, 96));
 
     Command help;
     help.id = QStringLiteral("mnuHelpIndex");
@@ -181,7 +182,9 @@ std::vector<Command> TWebForm::LayoutCommandRows() {
     return rows;
 }
 
-void TWebForm::ShowHelp(int context) { ShowHelpTopic(context); }
+void TWebForm::ShowHelp(int context) {
+    ShowHelpTopic(context);
+}
 
 // ---------------------------------------------------------------------------
 // The bars.
@@ -297,7 +300,9 @@ CommandStateInput TWebForm::CommandStateNow() const {
     return in;
 }
 
-void TWebForm::RefreshCommandState() { commands.Refresh(CommandStateNow()); }
+void TWebForm::RefreshCommandState() {
+    commands.Refresh(CommandStateNow());
+}
 
 void TWebForm::EnableCommands() {
     if (CommandsEnabled && !doc.state.MediaMode) {
@@ -308,9 +313,13 @@ void TWebForm::EnableCommands() {
     UpdateFitControls();
 }
 
-void TWebForm::EnableShortcuts() { commands.SetShortcutsEnabled(true); }
+void TWebForm::EnableShortcuts() {
+    commands.SetShortcutsEnabled(true);
+}
 
-void TWebForm::DisableShortcuts() { commands.SetShortcutsEnabled(false); }
+void TWebForm::DisableShortcuts() {
+    commands.SetShortcutsEnabled(false);
+}
 
 void TWebForm::ShowPopupMenu(PopupSource source, const QPoint& globalPos) {
     PopupFrom = source;
@@ -323,10 +332,14 @@ void TWebForm::contextMenuEvent(QContextMenuEvent* e) {
     QWidget* child = childAt(mapFromGlobal(e->globalPos()));
     PopupSource source = PopupSource::Image;
     for (QWidget* w = child; w; w = w->parentWidget()) {
-        if (w == statusBar()) source = PopupSource::StatusBar;
-        else if (w == Toolbar1) source = PopupSource::ToolBar;
-        else if (w == PanelHistory) source = PopupSource::PathBox;
-        else continue;
+        if (w == statusBar())
+            source = PopupSource::StatusBar;
+        else if (w == Toolbar1)
+            source = PopupSource::ToolBar;
+        else if (w == PanelHistory)
+            source = PopupSource::PathBox;
+        else
+            continue;
         break;
     }
     ShowPopupMenu(source, e->globalPos());

@@ -3,15 +3,15 @@
 #include "TWebForm.h"
 
 #include "app/shell/ShellServices.h"
-#include "gui/Dialogs.h"
 #include "codecs/imglib/ImgLib.h"
 #include "document/FileTypes.h"
 #include "document/Metafile.h"
 #include "document/Undo.h"
 #include "document/ui/BusyStatus.h"
 #include "document/ui/TPix.h"
-#include "document/ui/UndoCommand.h"
 #include "document/ui/TextImporter.h"
+#include "document/ui/UndoCommand.h"
+#include "gui/Dialogs.h"
 
 #include <QAction>
 #include <QDragEnterEvent>
@@ -29,17 +29,16 @@ namespace lumara {
 
 namespace {
 
-const QString kDiscardQuestion = QStringLiteral("You have unsaved changes.\nDiscard modified image?");
+const QString kDiscardQuestion =
+    QStringLiteral("You have unsaved changes.\nDiscard modified image?");
 
 } // namespace
 
-QString OpenDialogFilter()
-{
+QString OpenDialogFilter() {
     return QString::fromStdString(OpenDialogFilterText());
 }
 
-LoadSettings TWebForm::CurrentLoadSettings() const
-{
+LoadSettings TWebForm::CurrentLoadSettings() const {
     LoadSettings s;
     s.FaxQuality = options.FaxQuality;
     s.AutoReduce = options.AutoReduce;
@@ -52,17 +51,17 @@ LoadSettings TWebForm::CurrentLoadSettings() const
     return s;
 }
 
-bool TWebForm::ConfirmDiscard()
-{
+bool TWebForm::ConfirmDiscard() {
     if (!doc.state.ImageModified) return true;
     return Dialogs().Message(kDiscardQuestion, BoxKind::Confirmation, BoxButtons::YesNo) ==
            BoxResult::Yes;
 }
 
-void TWebForm::mnuOpenClick() { OpenCommand(OpenMode::Interactive); }
+void TWebForm::mnuOpenClick() {
+    OpenCommand(OpenMode::Interactive);
+}
 
-void TWebForm::OpenCommand(OpenMode mode)
-{
+void TWebForm::OpenCommand(OpenMode mode) {
     DocumentState& s = doc.state;
     // 2. Unsaved changes.
     if (!ConfirmDiscard()) return;
@@ -83,7 +82,8 @@ void TWebForm::OpenCommand(OpenMode mode)
         if (files.isEmpty()) return;
         openFilter_ = request.selectedFilter;
         std::vector<std::string> paths;
-        for (const QString& f : files) paths.push_back(f.toStdString());
+        for (const QString& f : files)
+            paths.push_back(f.toStdString());
         if (paths.size() > 1) History.AppendOthers(paths);
         s.PreviousFile = s.CurrentFile;
         s.CurrentFile = paths.front();
@@ -131,14 +131,13 @@ void TWebForm::OpenCommand(OpenMode mode)
     History.AppendCurrent(s.CurrentFile);
     RefreshCommandState();
     if (s.PageCount >= 2) {
-        s.StatusText = "Page " + std::to_string(s.CurrentPage + 1) + " of " +
-                       std::to_string(s.PageCount);
+        s.StatusText =
+            "Page " + std::to_string(s.CurrentPage + 1) + " of " + std::to_string(s.PageCount);
         StatusPanel[0]->setText(QString::fromStdString(s.StatusText));
     }
 }
 
-void TWebForm::Decode()
-{
+void TWebForm::Decode() {
     DocumentState& s = doc.state;
     StatusPanel[0]->setText(QStringLiteral("Loading..."));
     QCoreApplication::processEvents();
@@ -174,8 +173,7 @@ void TWebForm::Decode()
     EnableCommands();
 }
 
-void TWebForm::ImportText()
-{
+void TWebForm::ImportText() {
     DocumentState& s = doc.state;
     QString text;
     try {
@@ -194,8 +192,7 @@ void TWebForm::ImportText()
     ShowImportedPicture(std::move(page));
 }
 
-void TWebForm::ImportMetafile()
-{
+void TWebForm::ImportMetafile() {
     DocumentState& s = doc.state;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     Bitmap picture;
@@ -212,8 +209,7 @@ void TWebForm::ImportMetafile()
     ShowImportedPicture(std::move(picture));
 }
 
-void TWebForm::ShowImportedPicture(Bitmap&& picture)
-{
+void TWebForm::ShowImportedPicture(Bitmap&& picture) {
     DocumentState& s = doc.state;
     doc.surface = std::move(picture);
     s.CurrentFile = kUntitled;
@@ -228,14 +224,12 @@ void TWebForm::ShowImportedPicture(Bitmap&& picture)
     EnableCommands();
 }
 
-void TWebForm::ReportUnsupported(const QString& what)
-{
+void TWebForm::ReportUnsupported(const QString& what) {
     ShowError(QString::fromStdString(doc.state.CurrentFile) + QStringLiteral(": ") + what);
     doc.state.CurrentFile = doc.state.PreviousFile;
 }
 
-bool TWebForm::OpenWithoutDialog()
-{
+bool TWebForm::OpenWithoutDialog() {
     DocumentState& s = doc.state;
     const int probe = loader->OpenByType(CurrentLoadSettings());
     if (probe == prText) {
@@ -251,12 +245,12 @@ bool TWebForm::OpenWithoutDialog()
     return s.ImageLoaded && s.CurrentFile != kUntitled;
 }
 
-void TWebForm::DropFiles(const QStringList& files)
-{
+void TWebForm::DropFiles(const QStringList& files) {
     if (doc.state.SlideshowRunning || !AcceptDrops || files.isEmpty()) return;
     activateWindow();
     std::vector<std::string> paths;
-    for (const QString& f : files) paths.push_back(f.toStdString());
+    for (const QString& f : files)
+        paths.push_back(f.toStdString());
     if (paths.size() > 1) History.AppendOthers(paths);
     if (!ConfirmDiscard()) return;
     DocumentState& s = doc.state;
@@ -269,13 +263,11 @@ void TWebForm::DropFiles(const QStringList& files)
     OpenWithoutDialog();
 }
 
-void TWebForm::dragEnterEvent(QDragEnterEvent* e)
-{
+void TWebForm::dragEnterEvent(QDragEnterEvent* e) {
     if (AcceptDrops && e->mimeData()->hasUrls()) e->acceptProposedAction();
 }
 
-void TWebForm::dropEvent(QDropEvent* e)
-{
+void TWebForm::dropEvent(QDropEvent* e) {
     QStringList files;
     for (const QUrl& url : e->mimeData()->urls())
         if (url.isLocalFile()) files << url.toLocalFile();
@@ -283,16 +275,14 @@ void TWebForm::dropEvent(QDropEvent* e)
     DropFiles(files);
 }
 
-void TWebForm::mnuReloadClick()
-{
+void TWebForm::mnuReloadClick() {
     if (doc.state.CurrentFile == kUntitled || doc.state.CurrentFile.empty()) return;
     if (!ConfirmDiscard()) return;
     doc.state.ImageModified = false;
     OpenWithoutDialog();
 }
 
-std::vector<Command> TWebForm::FileCommandRows()
-{
+std::vector<Command> TWebForm::FileCommandRows() {
     const auto command = [](const char* id, const char* text, const char* menu,
                             std::function<void()> run, CommandRule rule = nullptr) {
         Command c;
@@ -312,8 +302,8 @@ std::vector<Command> TWebForm::FileCommandRows()
     open.popupPlace = 50;
     open.popupRule = rules::ImageContext;
     rows.push_back(open);
-    Command reload = command("mnuReload", "&Reload", "mnuFile", [this] { mnuReloadClick(); },
-                             rules::Reload);
+    Command reload = command(
+        "mnuReload", "&Reload", "mnuFile", [this] { mnuReloadClick(); }, rules::Reload);
     reload.shortcuts = {QKeySequence(Qt::Key_F5)};
     rows.push_back(reload);
     Command separator;
@@ -323,7 +313,8 @@ std::vector<Command> TWebForm::FileCommandRows()
     rows.push_back(separator);
     rows.push_back(command("mnuExit", "E&xit", "mnuFile", [this] { mnuExitClick(); }));
 
-    Command undo = command("mnuUndo", "&Undo", "mnuEdit", [this] { mnuUndoClick(); }, rules::Undo);
+    Command undo = command(
+        "mnuUndo", "&Undo", "mnuEdit", [this] { mnuUndoClick(); }, rules::Undo);
     undo.shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_Z)};
     undo.switchableShortcuts = true;
     rows.push_back(undo);
@@ -343,14 +334,15 @@ std::vector<Command> TWebForm::FileCommandRows()
         const char* text;
         QKeyCombination key;
         PageMove move;
-    } kPages[4] = {{"mnuNextPage", "&Next page", Qt::ALT | Qt::Key_PageDown, PageMove::Next},
-                   {"mnuPreviousPage", "&Previous page", Qt::ALT | Qt::Key_PageUp, PageMove::Previous},
-                   {"mnuFirstPage", "&First page", Qt::ALT | Qt::Key_Home, PageMove::First},
-                   {"mnuLastPage", "&Last page", Qt::ALT | Qt::Key_End, PageMove::Last}};
+    } kPages[4] = {
+        {"mnuNextPage", "&Next page", Qt::ALT | Qt::Key_PageDown, PageMove::Next},
+        {"mnuPreviousPage", "&Previous page", Qt::ALT | Qt::Key_PageUp, PageMove::Previous},
+        {"mnuFirstPage", "&First page", Qt::ALT | Qt::Key_Home, PageMove::First},
+        {"mnuLastPage", "&Last page", Qt::ALT | Qt::Key_End, PageMove::Last}};
     for (const auto& p : kPages) {
         const PageMove move = p.move;
-        Command c = command(p.id, p.text, "mnuView/mnuPage", [this, move] { PageCommand(move); },
-                            rules::Pages);
+        Command c = command(
+            p.id, p.text, "mnuView/mnuPage", [this, move] { PageCommand(move); }, rules::Pages);
         c.shortcuts = {QKeySequence(p.key)};
         rows.push_back(c);
     }
@@ -366,8 +358,8 @@ std::vector<Command> TWebForm::FileCommandRows()
     divider.toolBar = QStringLiteral("Toolbar1");
     divider.buttonPlace = 120;
     rows.push_back(divider);
-    Command pageButton = command("btnPage", "Next page", "", [this] { PageCommand(PageMove::Next); },
-                                 rules::PageButton);
+    Command pageButton = command(
+        "btnPage", "Next page", "", [this] { PageCommand(PageMove::Next); }, rules::PageButton);
     pageButton.toolBar = QStringLiteral("Toolbar1");
     pageButton.buttonPlace = 130;
     pageButton.buttonText = QStringLiteral("Page");
@@ -376,8 +368,7 @@ std::vector<Command> TWebForm::FileCommandRows()
     return rows;
 }
 
-void TWebForm::PageCommand(PageMove move)
-{
+void TWebForm::PageCommand(PageMove move) {
     DocumentState& s = doc.state;
     if (!Allowed(rules::Pages)) return;
     if (!ConfirmDiscard()) return;
@@ -385,10 +376,18 @@ void TWebForm::PageCommand(PageMove move)
     ImgPageCount(s.ImgHandle, &count);
     ImgGetPage(s.ImgHandle, &page);
     switch (move) {
-    case PageMove::Previous: page = page == 0 ? count - 1 : page - 1; break;
-    case PageMove::First: page = 0; break;
-    case PageMove::Next: page = page + 1 >= count ? 0 : page + 1; break;
-    case PageMove::Last: page = count - 1; break;
+    case PageMove::Previous:
+        page = page == 0 ? count - 1 : page - 1;
+        break;
+    case PageMove::First:
+        page = 0;
+        break;
+    case PageMove::Next:
+        page = page + 1 >= count ? 0 : page + 1;
+        break;
+    case PageMove::Last:
+        page = count - 1;
+        break;
     }
     Sky95->Stretch = true;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);

@@ -4,11 +4,11 @@
 
 #include "TWebForm.h"
 
-#include "gui/Dialogs.h"
 #include "codecs/model/Exceptions.h"
 #include "document/ui/BusyStatus.h"
 #include "document/ui/TPix.h"
 #include "document/ui/UndoCommand.h"
+#include "gui/Dialogs.h"
 #include "processing/dialogs/ui/TXScrlDlg.h"
 
 #include <QAction>

@@ -107,12 +107,13 @@ std::vector<Command> TWebForm::ZoomCommandRows() {
         return c;
     };
     std::vector<Command> rows;
-    Command zoomTo = command("mnuZoomTo", "&Zoom to...", "mnuView", [this] { mnuZoomToClick(); },
-                             rules::ZoomTo);
+    Command zoomTo = command(
+        "mnuZoomTo", "&Zoom to...", "mnuView", [this] { mnuZoomToClick(); }, rules::ZoomTo);
     zoomTo.shortcuts = {QKeySequence(Qt::ALT | Qt::Key_Z)};
     rows.push_back(popup(zoomTo, 42));
-    Command fit = command("mnuFitToWindow", "&Fit to window", "mnuView",
-                          [this] { mnuFitToWindowClick(); }, rules::FitToWindow);
+    Command fit = command(
+        "mnuFitToWindow", "&Fit to window", "mnuView", [this] { mnuFitToWindowClick(); },
+        rules::FitToWindow);
     fit.shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_F)};
     fit.checkable = true;
     rows.push_back(popup(button(fit, 60, "Fit", "\u25a3", "Fit to window"), 41));
@@ -124,31 +125,32 @@ std::vector<Command> TWebForm::ZoomCommandRows() {
     fitTo.rule = rules::FitTo;
     rows.push_back(fitTo);
     for (int n = 1; n <= 4; ++n) {
-        Command c = command("", "", "mnuView/mnuFitTo", [this, n] { mnuFitToClick(n); },
-                            rules::FitTo);
+        Command c = command(
+            "", "", "mnuView/mnuFitTo", [this, n] { mnuFitToClick(n); }, rules::FitTo);
         c.id = QStringLiteral("mnuFitTo%1").arg(n);
         c.text = QStringLiteral("1:&%1").arg(n);
         c.shortcuts = {QKeySequence(Qt::ALT | Qt::Key(Qt::Key_0 + n))};
         rows.push_back(c);
     }
     // Shift keeps the window where it is.
-    Command adjust = command("mnuAdjustWindow", "&Adjust window", "mnuView",
-                             [this] { mnuAdjustWindowClick(shiftHeld()); }, rules::AdjustWindow);
+    Command adjust = command(
+        "mnuAdjustWindow", "&Adjust window", "mnuView",
+        [this] { mnuAdjustWindowClick(shiftHeld()); }, rules::AdjustWindow);
     adjust.shortcuts = {QKeySequence(Qt::ALT | Qt::Key_A)};
     adjust.switchableShortcuts = true;
     rows.push_back(button(adjust, 50, "Adjust", "\u2194", "Adjust window"));
-    Command adjustKeepingPlace =
-        command("mnuAdjustWindowHere", "", "", [this] { mnuAdjustWindowClick(true); },
-                rules::AdjustWindow);
+    Command adjustKeepingPlace = command(
+        "mnuAdjustWindowHere", "", "", [this] { mnuAdjustWindowClick(true); }, rules::AdjustWindow);
     adjustKeepingPlace.shortcuts = {QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_A)};
     rows.push_back(adjustKeepingPlace);
-    Command full = command("mnuFullScreen", "Full screen", "mnuView",
-                           [this] { mnuFullScreenClick(); }, rules::FullScreen);
+    Command full = command(
+        "mnuFullScreen", "Full screen", "mnuView", [this] { mnuFullScreenClick(); },
+        rules::FullScreen);
     full.shortcuts = {QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter),
                       QKeySequence(Qt::CTRL | Qt::Key_W)};
     rows.push_back(popup(full, 40));
-    Command screen =
-        command("btnScreen", "Screen", "", [this] { mnuFullScreenClick(); }, rules::ScreenButton);
+    Command screen = command(
+        "btnScreen", "Screen", "", [this] { mnuFullScreenClick(); }, rules::ScreenButton);
     screen.checkable = true;
     rows.push_back(button(screen, 40, "Screen", "\u25a0", "Full screen"));
     Command separator;
@@ -158,20 +160,22 @@ std::vector<Command> TWebForm::ZoomCommandRows() {
     separator.popupPlace = 43;
     separator.popupRule = rules::ImageContext;
     rows.push_back(separator);
-    rows.push_back(button(command("btnZoomOut", "Zoom \u2212", "", [this] { mnuZoomOutClick(); },
-                                  rules::ZoomStep),
-                          70, "Zoom \u2212", "\u2212"));
-    rows.push_back(button(
-        command("btnZoomIn", "Zoom +", "", [this] { mnuZoomInClick(); }, rules::ZoomStep), 80,
-        "Zoom +", "+"));
+    rows.push_back(
+        button(command(
+                   "btnZoomOut", "Zoom \u2212", "", [this] { mnuZoomOutClick(); }, rules::ZoomStep),
+               70, "Zoom \u2212", "\u2212"));
+    rows.push_back(
+        button(command(
+                   "btnZoomIn", "Zoom +", "", [this] { mnuZoomInClick(); }, rules::ZoomStep),
+               80, "Zoom +", "+"));
     Command divider;
     divider.id = QStringLiteral("sepToolbarScroll");
     divider.kind = CommandKind::Separator;
     divider.toolBar = QStringLiteral("Toolbar1");
     divider.buttonPlace = 90;
     rows.push_back(divider);
-    Command hand = command("mnuHandTool", "&Hand tool", "mnuImage", [this] { mnuHandToolClick(); },
-                           rules::HandTool);
+    Command hand = command(
+        "mnuHandTool", "&Hand tool", "mnuImage", [this] { mnuHandToolClick(); }, rules::HandTool);
     hand.checkable = true;
     rows.push_back(button(hand, 100, "Scroll", "\u2725", "Hand tool"));
     return rows;

@@ -7,17 +7,16 @@ namespace lumara {
 
 namespace {
 
-std::string upper(const std::string& s)
-{
+std::string upper(const std::string& s) {
     std::string u = s;
-    for (auto& c : u) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (auto& c : u)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
     return u;
 }
 
 // A field: leading spaces removed, empty is 0, otherwise a decimal integer
 // with nothing after it (so a trailing space makes it invalid).
-bool parseField(const std::string& text, int& value)
-{
+bool parseField(const std::string& text, int& value) {
     size_t start = text.find_first_not_of(' ');
     if (start == std::string::npos) {
         value = 0;
@@ -33,14 +32,12 @@ bool parseField(const std::string& text, int& value)
 
 } // namespace
 
-bool IsTextLine(const std::string& u)
-{
+bool IsTextLine(const std::string& u) {
     return u.find("TEXTMARK") != std::string::npos || u.find("SAVE") != std::string::npos ||
            u.find("STRING") != std::string::npos;
 }
 
-BatchInstruction BatchLineParser::Parse(const std::string& line)
-{
+BatchInstruction BatchLineParser::Parse(const std::string& line) {
     BatchInstruction ins;
     const std::string u = upper(line);
     const size_t eq = line.find('=');

@@ -29,7 +29,9 @@ void ImgShutdown();
 
 // From a packed bitmap (header, colour table, rows bottom-up).
 HIMG ImgFromDIB(const uint8_t* packed, size_t size);
-inline HIMG ImgFromDIB(const PackedDib& packed) { return ImgFromDIB(packed.data(), packed.size()); }
+inline HIMG ImgFromDIB(const PackedDib& packed) {
+    return ImgFromDIB(packed.data(), packed.size());
+}
 // From a surface bitmap (a copy is taken).
 HIMG ImgFromBitmap(const Bitmap& bitmap);
 

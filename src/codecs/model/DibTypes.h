@@ -22,7 +22,7 @@ struct BitmapInfoHeader {
     uint32_t biClrUsed = 0;
     uint32_t biClrImportant = 0;
 
-    void WriteTo(uint8_t* p) const;           // 40 bytes
+    void WriteTo(uint8_t* p) const;                     // 40 bytes
     static BitmapInfoHeader ReadFrom(const uint8_t* p); // 40 bytes
 };
 

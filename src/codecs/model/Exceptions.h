@@ -8,15 +8,15 @@
 namespace lumara {
 
 class Exception : public std::runtime_error {
-public:
+  public:
     explicit Exception(const std::string& message) : std::runtime_error(message) {}
     std::string Message() const { return what(); }
 };
 
-#define LUMARA_DECLARE_EXCEPTION(Name, Base)                                                      \
+#define LUMARA_DECLARE_EXCEPTION(Name, Base)                                                       \
     class Name : public Base {                                                                     \
-    public:                                                                                        \
-        explicit Name(const std::string& message) : Base(message) {}                              \
+      public:                                                                                      \
+        explicit Name(const std::string& message) : Base(message) {}                               \
     };
 
 LUMARA_DECLARE_EXCEPTION(EZeradudaError, Exception)

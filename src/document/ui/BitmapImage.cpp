@@ -5,19 +5,19 @@
 namespace lumara {
 
 namespace {
-QList<QRgb> colorTable(const Bitmap& b)
-{
+QList<QRgb> colorTable(const Bitmap& b) {
     QList<QRgb> table;
     table.reserve(qsizetype(b.palette.size()));
-    for (uint32_t c : b.palette) table.push_back(0xFF000000u | c);
+    for (uint32_t c : b.palette)
+        table.push_back(0xFF000000u | c);
     const int needed = 1 << b.Depth();
-    while (table.size() < needed) table.push_back(0xFF000000u);
+    while (table.size() < needed)
+        table.push_back(0xFF000000u);
     return table;
 }
 } // namespace
 
-QImage ImageView(const Bitmap& b)
-{
+QImage ImageView(const Bitmap& b) {
     if (b.Empty() || b.Width() == 0 || b.Height() == 0) return {};
     switch (b.Depth()) {
     case 24:
@@ -37,15 +37,15 @@ QImage ImageView(const Bitmap& b)
         img.setColorTable(colorTable(b));
         for (int y = 0; y < b.Height(); ++y) {
             uchar* d = img.scanLine(y);
-            for (int x = 0; x < b.Width(); ++x) d[x] = uchar(b.PixelIndex(x, y));
+            for (int x = 0; x < b.Width(); ++x)
+                d[x] = uchar(b.PixelIndex(x, y));
         }
         return img;
     }
     }
 }
 
-void RowToArgb(const Bitmap& b, int y, int x0, int count, uint32_t* out)
-{
+void RowToArgb(const Bitmap& b, int y, int x0, int count, uint32_t* out) {
     const uint8_t* row = b.ScanLine(y);
     if (b.Depth() == 24) {
         const uint8_t* p = row + 3 * x0;

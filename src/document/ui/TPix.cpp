@@ -12,25 +12,26 @@
 
 namespace lumara {
 
-TPix::TPix(QWidget* parent) : QWidget(parent)
-{
+TPix::TPix(QWidget* parent) : QWidget(parent) {
     resize(105, 105);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
-void TPix::SetBitmap(const Bitmap& bitmap) { *bitmap_ = bitmap; }
+void TPix::SetBitmap(const Bitmap& bitmap) {
+    *bitmap_ = bitmap;
+}
 
-void TPix::BindBitmap(Bitmap* external) { bitmap_ = external ? external : &own_; }
+void TPix::BindBitmap(Bitmap* external) {
+    bitmap_ = external ? external : &own_;
+}
 
-void TPix::SetDisplaySize(int deviceWidth, int deviceHeight)
-{
+void TPix::SetDisplaySize(int deviceWidth, int deviceHeight) {
     displaySize_ = QSize(std::max(deviceWidth, 0), std::max(deviceHeight, 0));
     const qreal dpr = devicePixelRatioF();
     resize(DeviceToLogical(displaySize_.width(), dpr), DeviceToLogical(displaySize_.height(), dpr));
 }
 
-QSize TPix::DisplaySize() const
-{
+QSize TPix::DisplaySize() const {
     const qreal dpr = devicePixelRatioF();
     if (displaySize_.isValid() && size() == QSize(DeviceToLogical(displaySize_.width(), dpr),
                                                   DeviceToLogical(displaySize_.height(), dpr)))
@@ -38,8 +39,7 @@ QSize TPix::DisplaySize() const
     return {LogicalToDevice(width(), dpr), LogicalToDevice(height(), dpr)};
 }
 
-void TPix::paintEvent(QPaintEvent* event)
-{
+void TPix::paintEvent(QPaintEvent* event) {
     if (paintSuspended_) return;
     QPainter painter(this);
     // Draw in device pixels, so nothing is resampled at 100 percent on a
@@ -55,8 +55,7 @@ void TPix::paintEvent(QPaintEvent* event)
     Paint(painter, clip);
 }
 
-void TPix::Paint(QPainter& painter, const QRect& clip)
-{
+void TPix::Paint(QPainter& painter, const QRect& clip) {
     if (paintSuspended_) return;
     paintSuspended_ = true; // no re-entry while drawing
     const bool wasPainting = painting_;
@@ -75,8 +74,7 @@ void TPix::Paint(QPainter& painter, const QRect& clip)
     if (onPainted && !bitmap_->Empty()) onPainted();
 }
 
-void TPix::StandardDraw(QPainter& painter, QSize area)
-{
+void TPix::StandardDraw(QPainter& painter, QSize area) {
     const Bitmap& b = *bitmap_;
     const TRect r =
         StandardDrawRect(area.width(), area.height(), b.Width(), b.Height(), Stretch, Center);
@@ -87,8 +85,7 @@ void TPix::StandardDraw(QPainter& painter, QSize area)
     painter.drawImage(target, ImageView(b));
 }
 
-void TPix::FastScaledCopy(QPainter& painter, const QRect& clipRect, QSize area)
-{
+void TPix::FastScaledCopy(QPainter& painter, const QRect& clipRect, QSize area) {
     const Bitmap& b = *bitmap_;
     const int bw = b.Width(), bh = b.Height(), cw = area.width(), ch = area.height();
     const TRect clip{clipRect.left(), clipRect.top(), clipRect.right() + 1, clipRect.bottom() + 1};
@@ -121,7 +118,8 @@ void TPix::FastScaledCopy(QPainter& painter, const QRect& clipRect, QSize area)
             lastRow = sy;
         }
         auto* d = reinterpret_cast<uint32_t*>(out.scanLine(y));
-        for (int x = 0; x < w; ++x) d[x] = row[size_t(xmap[size_t(x)] - x0)];
+        for (int x = 0; x < w; ++x)
+            d[x] = row[size_t(xmap[size_t(x)] - x0)];
     }
     painter.drawImage(QPoint(plan.clip.Left, plan.clip.Top), out);
 }

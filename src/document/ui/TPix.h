@@ -13,7 +13,7 @@ namespace lumara {
 
 class TPix : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TPix(QWidget* parent = nullptr);
 
     // The bitmap painted: the widget's own, or one bound from outside.
@@ -44,10 +44,10 @@ public:
     // Called after each paint that drew the bitmap.
     std::function<void()> onPainted;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void Paint(QPainter& painter, const QRect& clip);
     void FastScaledCopy(QPainter& painter, const QRect& clip, QSize area);
     void StandardDraw(QPainter& painter, QSize area);

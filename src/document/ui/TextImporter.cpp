@@ -16,8 +16,7 @@
 
 namespace lumara {
 
-QString ReadTextDocument(const std::string& path)
-{
+QString ReadTextDocument(const std::string& path) {
     const std::vector<uint8_t> bytes = ReadWholeFile(path);
     std::string data(bytes.begin(), bytes.end());
     std::string ext = std::filesystem::path(path).extension().string();
@@ -30,8 +29,7 @@ QString ReadTextDocument(const std::string& path)
     return text;
 }
 
-Bitmap RenderTextPage(const QString& text, int width, int height, const QFont& font)
-{
+Bitmap RenderTextPage(const QString& text, int width, int height, const QFont& font) {
     width = std::max(width, 16);
     height = std::max(height, 16);
     Bitmap page(width, height, 24);

@@ -1,9 +1,9 @@
 #include "UndoCommand.h"
 
 #include "BusyStatus.h"
-#include "gui/Dialogs.h"
 #include "document/Document.h"
 #include "document/Undo.h"
+#include "gui/Dialogs.h"
 
 #include <QAction>
 

@@ -1,12 +1,12 @@
 #include "processing/dialogs/ui/TFXdlg.h"
 
-#include "gui/Dialogs.h"
-#include "gui/Help.h"
 #include "codecs/model/Exceptions.h"
 #include "codecs/model/Palettes.h"
 #include "document/Document.h"
 #include "document/ui/BusyStatus.h"
 #include "document/ui/TPix.h"
+#include "gui/Dialogs.h"
+#include "gui/Help.h"
 #include "processing/dialogs/ui/SliderEdit.h"
 
 #include <QApplication>

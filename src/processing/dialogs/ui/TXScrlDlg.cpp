@@ -138,5 +138,4 @@ int ShowValueDialog(const QString& title, const QString& minLabel, const QString
     return dialog.Position();
 }
 
-
 } // namespace lumara

@@ -62,5 +62,4 @@ class TXScrlDlg : public QDialog {
 int ShowValueDialog(const QString& title, const QString& minLabel, const QString& maxLabel,
                     const TValueDlgParam& p);
 
-
 } // namespace lumara
