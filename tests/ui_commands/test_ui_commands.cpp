@@ -67,6 +67,9 @@ struct Window {
     QAction* popup(const char* id) { return form.commands.PopupAction(QString::fromUtf8(id)); }
     // Opens the pop-up as a right click on widget would and returns what it shows.
     QStringList popupItems(QWidget* widget) {
+        // Start from another source, so a click that never reaches the window shows.
+        form.PopupFrom = widget == form.statusBar() ? PopupSource::Image : PopupSource::StatusBar;
+        form.RefreshCommandState();
         QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(2, 2),
                             widget->mapToGlobal(QPoint(2, 2)));
         QCoreApplication::sendEvent(widget, &e);

@@ -21,6 +21,8 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include <algorithm>
+
 namespace lumara {
 
 namespace {
@@ -66,7 +68,6 @@ void TWebForm::CreateBars() {
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
     Toolbar1->setMovable(false);
     Toolbar1->setFloatable(false);
-    Toolbar1->setContextMenuPolicy(Qt::PreventContextMenu);
     addToolBar(Qt::TopToolBarArea, Toolbar1);
     PanelTool = Toolbar1;
     addToolBarBreak(Qt::TopToolBarArea);
@@ -324,6 +325,10 @@ void TWebForm::DisableShortcuts() {
 void TWebForm::ShowPopupMenu(PopupSource source, const QPoint& globalPos) {
     PopupFrom = source;
     RefreshCommandState();
+    const QList<QAction*> items = PopupMenu->actions();
+    if (std::none_of(items.begin(), items.end(),
+                     [](QAction* a) { return a->isVisible() && !a->isSeparator(); }))
+        return;
     PopupMenu->popup(globalPos);
 }
 
