@@ -74,6 +74,7 @@ class BusyTest : public QObject {
     void panelBarCoversThePercentOfThePanel();
     void panelShowsTheTextAgainAfterProgress();
 
+    void statusPanelIsOwnerDrawn();
     void busyAndReady();
     void backupFailureShowsTheMessage();
     void backupAndUndoKeepTheCommandState();
@@ -292,6 +293,28 @@ void BusyTest::panelShowsTheTextAgainAfterProgress() {
     // A new run draws its first step again.
     panel.SetProgress(100);
     QCOMPARE(panel.ProgressStep(), 100);
+}
+
+void BusyTest::statusPanelIsOwnerDrawn() {
+    TStatusPanel panel;
+    QLabel description;
+    description.setText(QStringLiteral("640x480(24) dib"));
+    panel.DescriptionPanel = &description;
+    panel.resize(110, 22);
+    panel.setText(QStringLiteral("Ready."));
+    const QImage image = panel.grab().toImage();
+    const QRect r = panel.contentsRect();
+    // The button face behind the text, the text from 3 by 4 pixels in.
+    const QRgb face = panel.palette().color(QPalette::Button).rgb();
+    QCOMPARE(image.pixel(r.right() - 1, r.bottom() - 1), face);
+    QCOMPARE(image.pixel(r.left() + 1, r.top() + 1), face);
+    int inked = 0;
+    for (int y = r.top() + 4; y <= r.bottom(); ++y)
+        for (int x = r.left() + 3; x < r.left() + 40; ++x)
+            if (image.pixel(x, y) != face) ++inked;
+    QVERIFY(inked > 0);
+    QCOMPARE(description.width(),
+             description.fontMetrics().horizontalAdvance(description.text()) + 12);
 }
 
 void BusyTest::busyAndReady() {

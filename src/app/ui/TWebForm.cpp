@@ -178,6 +178,7 @@ void TWebForm::CreateStatusBar() {
         if (i == 1 || i == 2) StatusPanel[i]->setAlignment(Qt::AlignCenter);
         statusBar()->addWidget(StatusPanel[i], i == 3 ? 1 : 0);
     }
+    static_cast<TStatusPanel*>(StatusPanel[0])->DescriptionPanel = StatusPanel[2];
     busy = std::make_unique<BusyStatus>(doc, StatusPanel[0], StatusPanel[2], statusBar());
 }
 

@@ -36,14 +36,25 @@ void TStatusPanel::EndProgress() {
     update();
 }
 
-void TStatusPanel::paintEvent(QPaintEvent* event) {
+void TStatusPanel::paintEvent(QPaintEvent*) {
     progressRect_ = contentsRect();
-    if (!inProgress_) {
-        QLabel::paintEvent(event);
-        return;
-    }
     QPainter painter(this);
     drawFrame(&painter);
+    if (!inProgress_) {
+        // The status text on the button face, 3 by 4 pixels in, clipped to the panel.
+        const QRect r = progressRect_;
+        painter.fillRect(r, palette().color(QPalette::Button));
+        painter.setClipRect(r);
+        painter.setPen(palette().color(QPalette::ButtonText));
+        painter.drawText(r.adjusted(3, 4, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                         text());
+        if (DescriptionPanel) {
+            const int width =
+                DescriptionPanel->fontMetrics().horizontalAdvance(DescriptionPanel->text()) + 12;
+            if (DescriptionPanel->minimumWidth() != width) DescriptionPanel->setFixedWidth(width);
+        }
+        return;
+    }
     const QRect r = progressRect_;
     painter.fillRect(r, TroughColor());
     const int width = steps_.BarWidth(r.width());

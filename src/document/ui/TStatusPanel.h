@@ -29,6 +29,10 @@ class TStatusPanel : public QLabel {
     // The panel's rectangle as of its last paint, in which the bar is drawn.
     QRect ProgressRect() const { return progressRect_; }
 
+    // The panel beside it that describes the image: each paint makes it as
+    // wide as its text plus 12.
+    QLabel* DescriptionPanel = nullptr;
+
     // Colours of the bar: trough and filled part.
     QColor TroughColor() const;
     QColor BarColor() const;
