@@ -149,9 +149,9 @@ void TWebForm::CreateMenus() {
     commands.Add({topMenu("mnuFile", "&File"), topMenu("mnuEdit", "&Edit"),
                   topMenu("mnuView", "&View"), topMenu("mnuImage", "&Image", rules::ImageMenus),
                   topMenu("mnuHelp", "&Help")});
-    commands.Add(FileCommandRows());
-    commands.Add(ZoomCommandRows());
-    commands.Add(LayoutCommandRows());
+    commands.Add(fileCommands_.Rows());
+    commands.Add(viewCommands_.Rows());
+    commands.Add(layoutCommands_.Rows());
     commands.Add(colorCommands_->Rows());
     commands.afterRun = [this] { RefreshCommandState(); };
     commands.Build(

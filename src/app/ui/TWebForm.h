@@ -3,6 +3,7 @@
 // first activation, the close query and close, and the surface services'
 // window-side steps (repaint, caption, command state).
 
+#include "LayoutCommands.h"
 #include "app/settings/OptionsTarget.h"
 #include "app/settings/TOptions.h"
 #include "app/shell/StartupCommandLine.h"
@@ -11,6 +12,8 @@
 #include "document/Document.h"
 #include "document/Loader.h"
 #include "document/ZoomLayout.h"
+#include "document/ui/FileCommands.h"
+#include "document/ui/ViewCommands.h"
 #include "gui/CommandHost.h"
 #include "gui/CommandRegistry.h"
 
@@ -43,7 +46,12 @@ struct StartupInfo {
     TOptions options;
 };
 
-class TWebForm : public QMainWindow, public OptionsTarget, public CommandHost {
+class TWebForm : public QMainWindow,
+                 public OptionsTarget,
+                 public CommandHost,
+                 public FileCommandHost,
+                 public ViewCommandHost,
+                 public LayoutCommandHost {
     Q_OBJECT
   public:
     // loader: the one start-up used for a command-line JPEG, or none.
@@ -84,11 +92,11 @@ class TWebForm : public QMainWindow, public OptionsTarget, public CommandHost {
     // Loading: the Open command in its three entry modes, opening without the
     // dialog (deferred opens, drops, Reload), dropped files, pages.
     enum class OpenMode { Interactive, WithProbe, WithoutProbe };
-    enum class PageMove { Next, Previous, First, Last };
+    using PageMove = lumara::PageMove;
     void OpenCommand(OpenMode mode);
     bool OpenWithoutDialog();
     void DropFiles(const QStringList& files);
-    void PageCommand(PageMove move);
+    void PageCommand(PageMove move) override;
     LoadSettings CurrentLoadSettings() const;
     bool ConfirmDiscard();
     std::unique_ptr<TLoader> loader;
@@ -119,13 +127,13 @@ class TWebForm : public QMainWindow, public OptionsTarget, public CommandHost {
 
     // Window layout: the bar toggles (fromView: called by a view mode or
     // Options, which run the resize handling themselves) and the view modes.
-    void mnuMenuBarClick(bool fromView = false);
-    void mnuToolBarClick(bool fromView = false);
-    void mnuStatusBarClick(bool fromView = false);
-    void mnuButtonTextClick(bool fromView = false);
-    void mnuPathBoxClick(bool fromView = false);
+    void mnuMenuBarClick(bool fromView = false) override;
+    void mnuToolBarClick(bool fromView = false) override;
+    void mnuStatusBarClick(bool fromView = false) override;
+    void mnuButtonTextClick(bool fromView = false) override;
+    void mnuPathBoxClick(bool fromView = false) override;
     enum ViewMode { Standard = 0, Compact = 1, Minimal = 2 };
-    void SetViewMode(ViewMode mode);
+    void SetViewMode(int mode) override;
     int CurrentViewMode = -1;
     void ToolBarRelayout(bool fromView = false);
     void PathBoxPanelResize();
@@ -192,14 +200,14 @@ class TWebForm : public QMainWindow, public OptionsTarget, public CommandHost {
     void ShowNewImage();     // fit in fit mode, otherwise redisplay at 100 percent
     void ViewBeforeDecode(); // a load's view steps before its decode
     void UpdateFitControls();
-    void mnuZoomInClick();
-    void mnuZoomOutClick();
-    void mnuZoomToClick();
-    void mnuFitToWindowClick();
-    void mnuFitToClick(int n); // Fit to 1:n
-    void mnuAdjustWindowClick(bool keepPlace = false);
-    void mnuFullScreenClick();
-    void mnuHandToolClick();
+    void mnuZoomInClick() override;
+    void mnuZoomOutClick() override;
+    void mnuZoomToClick() override;
+    void mnuFitToWindowClick() override;
+    void mnuFitToClick(int n) override; // Fit to 1:n
+    void mnuAdjustWindowClick(bool keepPlace = false) override;
+    void mnuFullScreenClick() override;
+    void mnuHandToolClick() override;
     void WindowStateChanged(Qt::WindowStates oldState); // from changeEvent
     bool FullScreenActive() const { return fullScreen_; }
     // Right button released on the image: "next" for a slideshow waiting on it.
@@ -219,9 +227,6 @@ class TWebForm : public QMainWindow, public OptionsTarget, public CommandHost {
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
-    std::vector<Command> ZoomCommandRows();
-    std::vector<Command> FileCommandRows();
-    std::vector<Command> LayoutCommandRows();
     void CreateBars();
     void SetUpImageArea();
     // What a rule says of the state now (handlers check it as their items do).
@@ -246,6 +251,9 @@ class TWebForm : public QMainWindow, public OptionsTarget, public CommandHost {
     bool fullScreen_ = false;
     bool handToolActive_ = false;
     std::unique_ptr<ColorCommands> colorCommands_;
+    FileCommands fileCommands_{*this};
+    ViewCommands viewCommands_{*this};
+    LayoutCommands layoutCommands_{*this};
     bool fitting_ = false;
     int resizeSerial_ = 0;
     bool areaResizePending_ = false;
@@ -254,11 +262,11 @@ class TWebForm : public QMainWindow, public OptionsTarget, public CommandHost {
     void FormActivate();
     void Timer2Timer();
     void DisplayChanged();
-    void mnuExitClick();
-    void mnuOpenClick();
-    void mnuUndoClick();
-    void mnuOptionsClick();
-    void mnuReloadClick();
+    void mnuExitClick() override;
+    void mnuOpenClick() override;
+    void mnuUndoClick() override;
+    void mnuOptionsClick() override;
+    void mnuReloadClick() override;
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,6 +1,6 @@
-// The window's parts and their commands: the tool bar and the path-box
-// panel, the bar toggles and view modes, the command state, the pop-up menu,
-// the switchable shortcuts and the window's own keys.
+// The window's parts: the tool bar and the path-box panel, what the bar
+// toggles and view modes do, the command state, the pop-up menu, the
+// switchable shortcuts and the window's own keys.
 #include "TWebForm.h"
 
 #include "document/Undo.h"
@@ -47,19 +47,6 @@ class PathBoxPanel : public QWidget {
     std::function<void()> resized_;
 };
 
-Command Toggle(const char* id, const char* text, CommandRule checked, std::function<void()> run,
-               int place) {
-    Command c;
-    c.id = QString::fromUtf8(id);
-    c.text = QString::fromUtf8(text);
-    c.checkable = true;
-    c.rule = checked;
-    c.run = std::move(run);
-    c.popupPlace = place;
-    c.popupRule = rules::LayoutToggles;
-    return c;
-}
-
 } // namespace
 
 void TWebForm::CreateBars() {
@@ -103,84 +90,6 @@ void TWebForm::PathBoxPanelResize() {
     const int width = std::max(panel->width() - ToolBar2->width() - 8, 64);
     HistoryBox->setGeometry(ToolBar2->width() + 6, 3, width,
                             std::min(ToolBar2->height() + 2, panel->height() - 3));
-}
-
-std::vector<Command> TWebForm::LayoutCommandRows() {
-    std::vector<Command> rows;
-    const auto viewMode = [this](const char* id, const char* text, int key, ViewMode mode,
-                                 CommandRule rule) {
-        Command c;
-        c.id = QString::fromUtf8(id);
-        c.text = QString::fromUtf8(text);
-        c.menu = QStringLiteral("mnuView");
-        c.shortcuts = {QKeySequence(Qt::CTRL | Qt::Key(key))};
-        c.checkable = true;
-        c.rule = rule;
-        c.run = [this, mode] { SetViewMode(mode); };
-        return c;
-    };
-    Command separator;
-    separator.kind = CommandKind::Separator;
-    separator.menu = QStringLiteral("mnuView");
-    separator.id = QStringLiteral("sepViewModes");
-    rows.push_back(separator);
-    rows.push_back(viewMode("mnuStandard", "&Standard", Qt::Key_1, Standard, rules::Standard));
-    rows.push_back(viewMode("mnuCompact", "&Compact", Qt::Key_2, Compact, rules::Compact));
-    rows.push_back(viewMode("mnuMinimal", "&Minimal", Qt::Key_3, Minimal, rules::Minimal));
-    separator.id = QStringLiteral("sepOptions");
-    separator.popupPlace = 60;
-    separator.popupRule = rules::ImageContext;
-    rows.push_back(separator);
-    Command options;
-    options.id = QStringLiteral("mnuOptions");
-    options.text = QStringLiteral("&Options...");
-    options.menu = QStringLiteral("mnuView");
-    options.shortcuts = {QKeySequence(Qt::ALT | Qt::Key_O)};
-    options.switchableShortcuts = true;
-    options.run = [this] { mnuOptionsClick(); };
-    options.popupPlace = 61;
-    options.popupRule = rules::ImageContext;
-    rows.push_back(options);
-
-    // The pop-up's layout toggles, after their separator.
-    Command layoutSeparator;
-    layoutSeparator.id = QStringLiteral("sepLayout");
-    layoutSeparator.kind = CommandKind::Separator;
-    layoutSeparator.popupPlace = 90;
-    layoutSeparator.popupRule = rules::LayoutSeparator;
-    rows.push_back(layoutSeparator);
-    rows.push_back(Toggle(
-        "mnuMenuBar", "&Menu bar", rules::MenuBarShown, [this] { mnuMenuBarClick(); }, 91));
-    rows.push_back(Toggle(
-        "mnuToolBar", "&Tool bar", rules::ToolBarShown, [this] { mnuToolBarClick(); }, 92));
-    rows.push_back(Toggle(
-        "mnuStatusBar", "&Status bar", rules::StatusBarShown, [this] { mnuStatusBarClick(); }, 93));
-    Command buttonSeparator = layoutSeparator;
-    buttonSeparator.id = QStringLiteral("sepButtonText");
-    buttonSeparator.popupPlace = 94;
-    buttonSeparator.popupRule = rules::LayoutToggles;
-    rows.push_back(buttonSeparator);
-    rows.push_back(Toggle(
-        "mnuButtonText", "&Button text", rules::ButtonTextShown, [this] { mnuButtonTextClick(); },
-        95));
-    rows.push_back(Toggle(
-        "mnuPathBox", "&Path box", rules::PathBoxShown, [this] { mnuPathBoxClick(); }, 96));
-
-    Command help;
-    help.id = QStringLiteral("mnuHelpIndex");
-    help.text = QStringLiteral("&Index");
-    help.menu = QStringLiteral("mnuHelp");
-    help.shortcuts = {QKeySequence(Qt::Key_F1)};
-    help.run = [] { ShowHelpTopic(0); };
-    rows.push_back(help);
-    Command slideshows;
-    slideshows.id = QStringLiteral("mnuHelpSlideshows");
-    slideshows.text = QStringLiteral("&Slideshows");
-    slideshows.menu = QStringLiteral("mnuHelp");
-    slideshows.helpContext = 300;
-    slideshows.run = [] { ShowHelpTopic(300); };
-    rows.push_back(slideshows);
-    return rows;
 }
 
 void TWebForm::ShowHelp(int context) {
@@ -240,7 +149,7 @@ void TWebForm::ToolBarRelayout(bool fromView) {
     if (!fromView && ImageArea->geometry().top() < Toolbar1->height()) ResizeHandling();
 }
 
-void TWebForm::SetViewMode(ViewMode mode) {
+void TWebForm::SetViewMode(int mode) {
     struct Layout {
         bool statusBar, menuBar, toolBar;
         int buttonText; // -1: unchanged
@@ -251,6 +160,7 @@ void TWebForm::SetViewMode(ViewMode mode) {
         {false, true, true, 0, true},   // Compact
         {false, true, false, -1, false} // Minimal
     };
+    if (mode < Standard || mode > Minimal) return;
     const Layout& l = kModes[mode];
     CurrentViewMode = mode;
     // Only what differs changes, through the toggles.
