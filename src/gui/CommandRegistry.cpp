@@ -51,6 +51,57 @@ void ApplyState(QAction* action, const Command& row, const CommandState& state, 
 
 } // namespace
 
+Command MenuCommand(const char* id, const char* text, const char* menu, std::function<void()> run,
+                    CommandRule rule, QList<QKeySequence> keys) {
+    Command c;
+    c.id = QString::fromUtf8(id);
+    c.text = QString::fromUtf8(text);
+    c.menu = QString::fromUtf8(menu);
+    c.run = std::move(run);
+    c.rule = rule;
+    c.shortcuts = std::move(keys);
+    return c;
+}
+
+Command Submenu(const char* id, const char* text, const char* menu, CommandRule rule) {
+    Command c;
+    c.id = QString::fromUtf8(id);
+    c.text = QString::fromUtf8(text);
+    c.kind = CommandKind::Menu;
+    c.menu = QString::fromUtf8(menu);
+    c.rule = rule;
+    return c;
+}
+
+Command Separator(const char* id, const char* menu) {
+    Command c;
+    c.id = QString::fromUtf8(id);
+    c.kind = CommandKind::Separator;
+    c.menu = QString::fromUtf8(menu);
+    return c;
+}
+
+Command InPopup(Command row, int place, CommandRule visible) {
+    row.popupPlace = place;
+    row.popupRule = visible;
+    return row;
+}
+
+Command OnToolBar(Command row, const char* toolBar, int place, const char* caption,
+                  const char* glyph, const char* toolTip) {
+    row.toolBar = QString::fromUtf8(toolBar);
+    row.buttonPlace = place;
+    row.buttonText = QString::fromUtf8(caption);
+    row.glyph = QString::fromUtf8(glyph);
+    row.toolTip = QString::fromUtf8(toolTip);
+    return row;
+}
+
+Command Checkable(Command row) {
+    row.checkable = true;
+    return row;
+}
+
 void CommandRegistry::Check(const Command& row) const {
     const auto fail = [&](const QString& why) {
         throw CommandTableError((row.id + QStringLiteral(": ") + why).toStdString());

@@ -55,6 +55,18 @@ struct Command {
     std::function<void()> run;
 };
 
+// Builders, so that a row reads as one line of its group's table.
+Command MenuCommand(const char* id, const char* text, const char* menu, std::function<void()> run,
+                    CommandRule rule = nullptr, QList<QKeySequence> keys = {});
+Command Submenu(const char* id, const char* text, const char* menu, CommandRule rule = nullptr);
+Command Separator(const char* id, const char* menu = "");
+// The row also in the pop-up menu, at place, shown there as visible says.
+Command InPopup(Command row, int place, CommandRule visible);
+// The row also a button of that tool bar, at place.
+Command OnToolBar(Command row, const char* toolBar, int place, const char* caption = "",
+                  const char* glyph = "", const char* toolTip = "");
+Command Checkable(Command row);
+
 // A row the registry refuses: a duplicate id or key, an unknown menu, a
 // rule that is not one of CommandRules().
 class CommandTableError : public std::logic_error {

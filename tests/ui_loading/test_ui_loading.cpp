@@ -5,6 +5,7 @@
 #include "app/ui/LumaraApplication.h"
 #include "app/ui/TWebForm.h"
 #include "codecs/jpeg/TJPEGImage.h"
+#include "document/FileTypes.h"
 #include "document/ImageWriter.h"
 #include "document/ui/TPix.h"
 #include "gui/Dialogs.h"
@@ -116,28 +117,17 @@ void LoadingTest::openDialogShowsThePicture() {
 }
 
 void LoadingTest::openDialogOffersTheTypesInOrder() {
-    const QStringList names = OpenDialogFilter().split(QStringLiteral(";;"));
-    const QStringList expected = {"All validated formats",
-                                  "All Windows multimedia",
-                                  "VUR (RA Vode Slideshow)",
-                                  "BMP (Windows Bitmaps)",
-                                  "JPG (JPEG/JFIF)",
-                                  "PCD (Kodak Photo-CD)",
-                                  "PCX (ZSoft)",
-                                  "PNG (Portable Network Graphics)",
-                                  "PSD (Photoshop)",
-                                  "RTF (Rich Text)",
-                                  "Text (ASCII)",
-                                  "TGA (Truevision Targa)",
-                                  "TIF (Aldus TIFF)",
-                                  "VideoCD (MPEG-1)",
-                                  "WMF (Windows Metafile)",
-                                  "All files (no validation)"};
-    QCOMPARE(names.size(), expected.size());
-    for (int i = 0; i < names.size(); ++i)
-        QVERIFY2(names[i].startsWith(expected[i] + " ("), qPrintable(names[i]));
-    for (const char* ext : {"*.gif", "*.webp", "*.dcx", "*.JPEG", "*.tiff"})
-        QVERIFY2(names[0].contains(QLatin1String(ext)), ext);
+    // The entries themselves are the file-type table's (its own test checks
+    // them); the Open command must hand that filter to the dialog.
+    ScriptedDialogs dialogs;
+    Document doc;
+    TWebForm form(doc, StartupInfo{});
+    form.FormActivate();
+    form.Action(QStringLiteral("mnuOpen"))->trigger();
+    QCOMPARE(int(dialogs.fileRequests.size()), 1);
+    QCOMPARE(dialogs.fileRequests[0].filter, QString::fromStdString(OpenDialogFilterText()));
+    QVERIFY(dialogs.fileRequests[0].filter.startsWith(QStringLiteral("All validated formats (")));
+    QVERIFY(dialogs.fileRequests[0].multiple);
 }
 
 void LoadingTest::severalFilesGoToTheBrowsingList() {

@@ -138,17 +138,10 @@ void TWebForm::CreateMenus() {
     CreateBars();
     colorCommands_ = std::make_unique<ColorCommands>(*this);
 
-    const auto topMenu = [](const char* id, const char* text, CommandRule rule = nullptr) {
-        Command c;
-        c.id = QString::fromUtf8(id);
-        c.text = QString::fromUtf8(text);
-        c.kind = CommandKind::Menu;
-        c.rule = rule;
-        return c;
-    };
-    commands.Add({topMenu("mnuFile", "&File"), topMenu("mnuEdit", "&Edit"),
-                  topMenu("mnuView", "&View"), topMenu("mnuImage", "&Image", rules::ImageMenus),
-                  topMenu("mnuHelp", "&Help")});
+    commands.Add({Submenu("mnuFile", "&File", ""), Submenu("mnuEdit", "&Edit", ""),
+                  Submenu("mnuView", "&View", ""),
+                  Submenu("mnuImage", "&Image", "", rules::ImageMenus),
+                  Submenu("mnuHelp", "&Help", "")});
     commands.Add(fileCommands_.Rows());
     commands.Add(viewCommands_.Rows());
     commands.Add(layoutCommands_.Rows());

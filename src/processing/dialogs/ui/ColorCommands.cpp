@@ -60,45 +60,31 @@ constexpr ColorMenuItem kColorMenu[] = {
 } // namespace
 
 std::vector<Command> ColorCommands::Rows() {
-    std::vector<Command> rows;
-    Command top;
-    top.id = QStringLiteral("mnuColors");
-    top.text = QStringLiteral("&Colors");
-    top.kind = CommandKind::Menu;
-    top.rule = rules::ImageMenus;
-    rows.push_back(top);
+    std::vector<Command> rows = {Submenu("mnuColors", "&Colors", "", rules::ImageMenus)};
     QString submenu;
     for (const ColorMenuItem& item : kColorMenu) {
         const QString sub = QString::fromUtf8(item.submenu).remove(QLatin1Char('&'));
-        QString menu = QStringLiteral("mnuColors");
-        if (!sub.isEmpty()) {
-            menu += QStringLiteral("/mnuColors_") + sub;
-            if (sub != submenu) {
-                submenu = sub;
-                Command m;
-                m.id = QStringLiteral("mnuColors_") + sub;
-                m.text = QString::fromUtf8(item.submenu);
-                m.kind = CommandKind::Menu;
-                m.menu = QStringLiteral("mnuColors");
-                rows.push_back(m);
-            }
+        if (!sub.isEmpty() && sub != submenu) {
+            submenu = sub;
+            Command m = Submenu("", item.submenu, "mnuColors");
+            m.id = QStringLiteral("mnuColors_") + sub;
+            rows.push_back(m);
         }
-        Command c;
-        c.id = QStringLiteral("mnuColors_%1_%2")
-                   .arg(sub, QString::fromUtf8(item.text).remove(QLatin1Char('&')));
-        c.text = QString::fromUtf8(item.text);
-        c.menu = menu;
-        c.helpContext = 400;
         const int type = item.type;
         const std::string keyword = item.keyword ? item.keyword : "";
-        if (keyword == "NEGATIVE") {
-            c.rule = rules::Negative;
-            c.run = [this] { mnuNegativeClick(); };
-        } else if (type != 0) {
-            c.run = [this, type] { RunToneDialogCommand(type); };
-        } else {
-            c.run = [this, keyword] { RunToneCommand(keyword); };
-        }
+        Command c;
+        if (keyword == "NEGATIVE")
+            c = MenuCommand(
+                "", item.text, "", [this] { mnuNegativeClick(); }, rules::Negative);
+        else if (type != 0)
+            c = MenuCommand("", item.text, "", [this, type] { RunToneDialogCommand(type); });
+        else
+            c = MenuCommand("", item.text, "", [this, keyword] { RunToneCommand(keyword); });
+        c.id = QStringLiteral("mnuColors_%1_%2")
+                   .arg(sub, QString::fromUtf8(item.text).remove(QLatin1Char('&')));
+        c.menu = sub.isEmpty() ? QStringLiteral("mnuColors")
+                               : QStringLiteral("mnuColors/mnuColors_") + sub;
+        c.helpContext = 400;
         rows.push_back(c);
     }
     return rows;
