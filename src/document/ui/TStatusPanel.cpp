@@ -3,6 +3,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace lumara {
 
 TStatusPanel::TStatusPanel(QWidget* parent) : QLabel(parent) {
@@ -46,8 +48,11 @@ void TStatusPanel::paintEvent(QPaintEvent*) {
         painter.fillRect(r, palette().color(QPalette::Button));
         painter.setClipRect(r);
         painter.setPen(palette().color(QPalette::ButtonText));
-        painter.drawText(r.adjusted(3, 4, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                         text());
+        // 4 pixels down where the panel is tall enough; a low panel (a small
+        // desktop font) would cut the text's descenders off.
+        const int top = std::min(4, std::max(0, r.height() - fontMetrics().height()));
+        painter.drawText(r.adjusted(3, top, 0, 0),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text());
         if (DescriptionPanel) {
             const int width =
                 DescriptionPanel->fontMetrics().horizontalAdvance(DescriptionPanel->text()) + 12;
