@@ -156,7 +156,7 @@ void TWebForm::CreateMenus() {
         if (QMenu* m = top->menu())
             connect(m, &QMenu::aboutToShow, this, [this] {
                 PopupFrom = PopupSource::Image;
-                RefreshCommandState();
+                RefreshCommandState(true);
             });
     RefreshCommandState();
 }

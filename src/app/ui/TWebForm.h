@@ -113,7 +113,7 @@ class TWebForm : public QMainWindow,
     // The state the command rules read, as it is now.
     CommandStateInput CommandStateNow() const;
     // Applies the rules (also when a menu or the pop-up opens).
-    void RefreshCommandState();
+    void RefreshCommandState(bool menuOpening = false);
     // After the first load, the blank image and the importers.
     void EnableCommands();
     bool CommandsEnabled = false;
@@ -250,6 +250,7 @@ class TWebForm : public QMainWindow,
     int MinimumWidth() const;
     bool fullScreen_ = false;
     bool handToolActive_ = false;
+    bool clipboardHasBitmap_ = false;
     std::unique_ptr<ColorCommands> colorCommands_;
     FileCommands fileCommands_{*this};
     ViewCommands viewCommands_{*this};

@@ -195,8 +195,7 @@ CommandStateInput TWebForm::CommandStateNow() const {
     in.maxFullScreen = options.MaxFullScreen;
     in.handTool = handToolActive_;
     in.imageBitsPerPixel = s.ImageBitsPerPixel;
-    const QMimeData* clip = QApplication::clipboard()->mimeData();
-    in.clipboardHasBitmap = clip && clip->hasImage();
+    in.clipboardHasBitmap = clipboardHasBitmap_;
     in.listEntries = History.Count();
     in.source = PopupFrom;
     in.canUndo = BackupExists(doc);
@@ -211,7 +210,13 @@ CommandStateInput TWebForm::CommandStateNow() const {
     return in;
 }
 
-void TWebForm::RefreshCommandState() {
+void TWebForm::RefreshCommandState(bool menuOpening) {
+    // Asking the clipboard may wait on another program, so it is asked only
+    // when a menu that shows its commands opens.
+    if (menuOpening) {
+        const QMimeData* clip = QApplication::clipboard()->mimeData();
+        clipboardHasBitmap_ = clip && clip->hasImage();
+    }
     commands.Refresh(CommandStateNow());
 }
 
@@ -234,7 +239,7 @@ void TWebForm::DisableShortcuts() {
 
 void TWebForm::ShowPopupMenu(PopupSource source, const QPoint& globalPos) {
     PopupFrom = source;
-    RefreshCommandState();
+    RefreshCommandState(true);
     const QList<QAction*> items = PopupMenu->actions();
     if (std::none_of(items.begin(), items.end(),
                      [](QAction* a) { return a->isVisible() && !a->isSeparator(); }))
