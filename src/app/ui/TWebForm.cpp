@@ -310,8 +310,7 @@ void TWebForm::Busy(const QString& description) {
 }
 
 void TWebForm::mnuUndoClick() {
-    RunUndo(
-        doc, busy.get(), [this] { ImageChanged(); }, Action(QStringLiteral("mnuUndo")));
+    RunUndo(doc, busy.get(), [this] { ImageChanged(); });
     RefreshCaption();
     RefreshCommandState();
 }

@@ -157,7 +157,7 @@ void TWebForm::Decode() {
     QGuiApplication::restoreOverrideCursor();
     // A new document has nothing to undo.
     DiscardBackUp(doc);
-    UpdateUndoAction(doc, Action(QStringLiteral("mnuUndo")));
+    RefreshCommandState();
     if (!ok) {
         IgnoreNextResize = false;
         loaderMessage_ = QString::fromStdString(loader->LastError());

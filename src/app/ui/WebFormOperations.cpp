@@ -72,7 +72,9 @@ bool TWebForm::BeginImageOperation() {
     if (doc.state.BatchRunning) return true;
     if (WarnSVGA()) return false;
     Sky95->Stretch = true;
-    if (!AutoBackUpWithMessage(doc, busy.get(), Action(QStringLiteral("mnuUndo")))) return false;
+    const bool backedUp = AutoBackUpWithMessage(doc, busy.get());
+    RefreshCommandState();
+    if (!backedUp) return false;
     try {
         doc.Ensure24();
     } catch (const EOutOfMemory&) {
@@ -131,7 +133,9 @@ void TWebForm::ImageReduce(int tag) {
     if (method == -999) return;
     const int colors = tag == 8 && doc.state.DisplayBitsPerPixel == 8 ? 236 : r->colors;
 
-    if (!AutoBackUpWithMessage(doc, busy.get(), Action(QStringLiteral("mnuUndo")))) return;
+    const bool backedUp = AutoBackUpWithMessage(doc, busy.get());
+    RefreshCommandState();
+    if (!backedUp) return;
     doc.CloseLibraryImage();
     doc.state.ImgHandle = ImgFromBitmap(doc.surface);
     if (doc.state.ImgHandle == 0) {

@@ -24,15 +24,13 @@
 //   progress window's Cancel (TStatusForm, given doc.state.CancelRequest,
 //   clears it when created); the disk-space warning. Long loops read it
 //   between steps after letting messages run.
-// - Undo (UndoCommand.h): an Edit menu action "&Undo", Ctrl+Z, enabled exactly
-//   while BackupExists(doc): call UpdateUndoAction(doc, actUndo) after every
-//   load (loads also call DiscardBackUp(doc)) and pass actUndo to
-//   AutoBackUpWithMessage / RunUndo, which keep it right themselves.
-//   mnuUndoClick: select the hand tool, then
-//   `RunUndo(doc, busy.get(), [this] { UpdatePageCommands(); ImageChanged(); }, actUndo);`
+// - Undo (UndoCommand.h): the Edit menu's Undo (Ctrl+Z) is enabled exactly
+//   while BackupExists(doc), by its command rule; the window refreshes the
+//   command state after loads (which also call DiscardBackUp(doc)), backups
+//   and undos. mnuUndoClick: `RunUndo(doc, busy.get(), [this] { ImageChanged(); });`
 //   (RunUndo sets ImageModified after the image-changed routine has run).
 //   Each image operation starts with Stretch on, the backup stream cleared,
-//   then `if (!AutoBackUpWithMessage(doc, busy.get(), actUndo)) return;`.
+//   then `if (!AutoBackUpWithMessage(doc, busy.get())) return;`.
 
 #include <QString>
 
