@@ -63,12 +63,12 @@ BENCHMARK(BM_VisiblePartCopy)->Unit(benchmark::kMicrosecond);
 // What a Test on the whole picture would cost: copy and operation on 24 Mpixel.
 void BM_WholeImageForComparison(benchmark::State& state) {
     const Bitmap& image = PhotoDocument().surface;
-    const PointOperation* op = FindPointOperationForDialog(static_cast<int>(state.range(0)));
+    const Operation* op = DialogOperation(static_cast<int>(state.range(0)));
     ChannelMaps maps;
     Histograms hist;
     for (auto _ : state) {
         Bitmap copy = image;
-        PointValues values = {20, 220, 0};
+        OperationValues values = {20, 220, 0};
         op->run(copy, maps, hist, values);
         benchmark::DoNotOptimize(copy.Bits());
     }

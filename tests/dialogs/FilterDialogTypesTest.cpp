@@ -148,10 +148,10 @@ TEST(FilterDialogTable, PreviewOperations) {
     const std::set<int> covered = {100, 101, 102, 103, 110, 111, 112, 113, 120, 121, 130, 131,
                                    132, 133, 134, 135, 140, 141, 142, 143, 400, 401, 402, 403};
     for (const FilterDialogType& row : FilterDialogTypes()) {
-        const PointOperation* op = PreviewOperation(row);
+        const Operation* op = PreviewOperation(row);
         EXPECT_EQ(op != nullptr, covered.count(row.type) == 1) << row.type;
         if (op) {
-            EXPECT_EQ(op, FindPointOperationForDialog(row.type)) << row.type;
+            EXPECT_EQ(op, DialogOperation(row.type)) << row.type;
         }
     }
 }
@@ -390,7 +390,7 @@ TEST_P(SameTest, PreviewEqualsBatchLine) {
 
     // The same row and the same values, not merely the same pixels.
     const BatchInstruction ins = BatchLineParser().Parse(line);
-    const PointOperation* op = FindPointOperation(ins.keyword);
+    const Operation* op = FindOperation(ins.keyword);
     ASSERT_NE(op, nullptr);
     EXPECT_EQ(op, PreviewOperation(row));
 }

@@ -64,8 +64,8 @@ TEST(ParallelRows, ExceptionsReachTheCaller) {
 // and height, gives the same bytes on one thread and split into bands.
 TEST(ParallelRows, OperationsAreByteIdenticalToOneThread) {
     const Bitmap original = NoiseImage(301, 123, 77);
-    for (const PointOperation& op : PointOperations()) {
-        PointValues values{};
+    for (const Operation& op : Operations()) {
+        OperationValues values{};
         for (int i = 0; i < op.paramCount; ++i)
             values[i] = (op.params[i].min + 2 * op.params[i].max) / 3;
         Bitmap single = original;
@@ -73,7 +73,7 @@ TEST(ParallelRows, OperationsAreByteIdenticalToOneThread) {
             ScopedRowThreading threading(RowThreading{1, 0});
             ChannelMaps maps;
             Histograms hist;
-            PointValues v = values;
+            OperationValues v = values;
             op.run(single, maps, hist, v);
         }
         for (int threads : {2, 3, 5}) {
@@ -81,7 +81,7 @@ TEST(ParallelRows, OperationsAreByteIdenticalToOneThread) {
             ScopedRowThreading threading(RowThreading{threads, 0});
             ChannelMaps maps;
             Histograms hist;
-            PointValues v = values;
+            OperationValues v = values;
             op.run(split, maps, hist, v);
             EXPECT_EQ(0, std::memcmp(split.Bits(), single.Bits(), single.ImageSize()))
                 << op.keyword << " on " << threads << " threads";

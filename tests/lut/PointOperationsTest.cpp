@@ -22,8 +22,8 @@ using testing::MakeImage;
 using testing::NoiseImage;
 using testing::PixelAt;
 
-PointValues Initial(const PointOperation& op) {
-    PointValues v{};
+OperationValues Initial(const Operation& op) {
+    OperationValues v{};
     for (int i = 0; i < op.paramCount; ++i)
         v[i] = op.params[i].initial;
     return v;
@@ -35,8 +35,8 @@ Bitmap Gradient() {
 
 TEST(PointOperationTable, EveryRowIsComplete) {
     std::set<std::string_view> keywords;
-    ASSERT_FALSE(PointOperations().empty());
-    for (const PointOperation& op : PointOperations()) {
+    ASSERT_FALSE(Operations().empty());
+    for (const Operation& op : Operations()) {
         SCOPED_TRACE(std::string(op.keyword));
         EXPECT_FALSE(op.keyword.empty());
         EXPECT_TRUE(keywords.insert(op.keyword).second) << "keyword twice";
@@ -54,7 +54,7 @@ TEST(PointOperationTable, EveryRowIsComplete) {
             EXPECT_GT(op.paramCount, 0);
         }
         for (int i = 0; i < 3; ++i) {
-            const PointParameter& p = op.params[i];
+            const OperationArgument& p = op.params[i];
             if (i >= op.paramCount) {
                 EXPECT_TRUE(p.name.empty() && p.min == 0 && p.max == 0) << "unused slot " << i;
                 continue;
@@ -72,7 +72,7 @@ TEST(PointOperationTable, EveryRowIsComplete) {
             EXPECT_FALSE(p.lowLabel.empty()) << i;
             EXPECT_FALSE(p.highLabel.empty()) << i;
         }
-        EXPECT_TRUE(PointValuesInRange(op, Initial(op)));
+        EXPECT_TRUE(ArgumentsInRange(op, Initial(op)));
     }
 }
 
@@ -107,14 +107,14 @@ TEST(PointOperationTable, HoldsEveryToneKeyword) {
         "NEGATIVE",
     };
     for (const char* keyword : keywords)
-        EXPECT_NE(FindPointOperation(keyword), nullptr) << keyword;
-    EXPECT_EQ(PointOperations().size(), std::size(keywords));
-    EXPECT_EQ(FindPointOperation("gamma"), nullptr);
-    EXPECT_EQ(FindPointOperation("WHITEBALANCE"), nullptr);
+        EXPECT_NE(FindOperation(keyword), nullptr) << keyword;
+    EXPECT_EQ(Operations().size(), std::size(keywords));
+    EXPECT_EQ(FindOperation("gamma"), nullptr);
+    EXPECT_EQ(FindOperation("WHITEBALANCE"), nullptr);
 }
 
 TEST(PointOperationTable, RangesOfTheSliders) {
-    const PointOperation& gamma = *FindPointOperation("GAMMA");
+    const Operation& gamma = *FindOperation("GAMMA");
     EXPECT_EQ(gamma.paramCount, 3);
     EXPECT_EQ(gamma.params[0].min, 1);
     EXPECT_EQ(gamma.params[0].max, 500);
@@ -123,48 +123,48 @@ TEST(PointOperationTable, RangesOfTheSliders) {
     EXPECT_EQ(gamma.params[2].lowLabel, "1 (dark)");
     EXPECT_EQ(gamma.params[2].highLabel, "500 (bright)");
     EXPECT_EQ(gamma.busyText, "Gamma ...");
-    EXPECT_EQ(FindPointOperation("GAMMA_SUPRESS")->params[0].lowLabel, "1 (bright)");
-    const PointOperation& saturation = *FindPointOperation("GAMMA_SATURATION");
+    EXPECT_EQ(FindOperation("GAMMA_SUPRESS")->params[0].lowLabel, "1 (bright)");
+    const Operation& saturation = *FindOperation("GAMMA_SATURATION");
     EXPECT_EQ(saturation.paramCount, 1);
     EXPECT_EQ(saturation.params[0].batchMin, 0);
     EXPECT_EQ(saturation.params[0].highLabel, "500 (more)");
-    const PointOperation& eq = *FindPointOperation("PARAMETRIC_EQ_RED");
+    const Operation& eq = *FindOperation("PARAMETRIC_EQ_RED");
     EXPECT_EQ(eq.params[1].min, 7);
     EXPECT_EQ(eq.params[1].max, 127);
     EXPECT_EQ(eq.params[1].initial, 63);
     EXPECT_EQ(eq.params[2].lowLabel, "-127 (cut)");
-    const PointOperation& limit = *FindPointOperation("LIMIT_ALL");
+    const Operation& limit = *FindOperation("LIMIT_ALL");
     EXPECT_EQ(limit.params[1].initial, 128);
     EXPECT_EQ(limit.params[2].initial, 255);
     EXPECT_EQ(limit.busyText, "Limiting ...");
-    EXPECT_EQ(FindPointOperation("CONTRAST")->busyText, "Adjusting Contrast ...");
-    EXPECT_EQ(FindPointOperation("HIGHLIGHTS")->params[0].initial, 255);
-    EXPECT_EQ(FindPointOperation("HIGHLIGHTS")->params[0].lowLabel, "0 (more)");
+    EXPECT_EQ(FindOperation("CONTRAST")->busyText, "Adjusting Contrast ...");
+    EXPECT_EQ(FindOperation("HIGHLIGHTS")->params[0].initial, 255);
+    EXPECT_EQ(FindOperation("HIGHLIGHTS")->params[0].lowLabel, "0 (more)");
 }
 
 TEST(PointOperationTable, BatchRanges) {
-    const PointOperation& brightness = *FindPointOperation("BRIGHTNESS");
-    EXPECT_TRUE(PointValuesInRange(brightness, {-127, 0, 127}));
-    EXPECT_FALSE(PointValuesInRange(brightness, {200, 0, 0}));
-    EXPECT_FALSE(PointValuesInRange(brightness, {0, 0, -128}));
-    EXPECT_TRUE(PointValuesInRange(*FindPointOperation("GAMMA_SATURATION"), {0, 999, 999}));
-    EXPECT_FALSE(PointValuesInRange(*FindPointOperation("GAMMA"), {0, 100, 100}));
-    EXPECT_FALSE(PointValuesInRange(*FindPointOperation("PARAMETRIC_EQ_ALL"), {128, 6, 0}));
-    EXPECT_TRUE(PointValuesInRange(*FindPointOperation("NEGATIVE"), {-5, 999, 0}));
+    const Operation& brightness = *FindOperation("BRIGHTNESS");
+    EXPECT_TRUE(ArgumentsInRange(brightness, {-127, 0, 127}));
+    EXPECT_FALSE(ArgumentsInRange(brightness, {200, 0, 0}));
+    EXPECT_FALSE(ArgumentsInRange(brightness, {0, 0, -128}));
+    EXPECT_TRUE(ArgumentsInRange(*FindOperation("GAMMA_SATURATION"), {0, 999, 999}));
+    EXPECT_FALSE(ArgumentsInRange(*FindOperation("GAMMA"), {0, 100, 100}));
+    EXPECT_FALSE(ArgumentsInRange(*FindOperation("PARAMETRIC_EQ_ALL"), {128, 6, 0}));
+    EXPECT_TRUE(ArgumentsInRange(*FindOperation("NEGATIVE"), {-5, 999, 0}));
 }
 
 // Every row runs on a small image at its starting values and at the corners
 // of its batch ranges (the sanitizer build watches the memory).
 TEST(PointOperationTable, EveryRowRunsAtItsLimits) {
-    for (const PointOperation& op : PointOperations()) {
+    for (const Operation& op : Operations()) {
         SCOPED_TRACE(std::string(op.keyword));
         const int corners = 1 << op.paramCount;
         for (int corner = -1; corner < corners; ++corner) {
-            PointValues values = Initial(op);
+            OperationValues values = Initial(op);
             if (corner >= 0)
                 for (int i = 0; i < op.paramCount; ++i)
                     values[i] = (corner >> i) & 1 ? op.params[i].batchMax : op.params[i].batchMin;
-            ASSERT_TRUE(PointValuesInRange(op, values));
+            ASSERT_TRUE(ArgumentsInRange(op, values));
             Bitmap image = NoiseImage(17, 9, 4);
             ChannelMaps maps;
             Histograms hist;
@@ -183,10 +183,10 @@ TEST(PointOperationTable, EveryRowSurvivesWildValues) {
         state = state * 1664525u + 1013904223u;
         return lo + static_cast<int>((state >> 8) % static_cast<uint32_t>(hi - lo + 1));
     };
-    for (const PointOperation& op : PointOperations()) {
+    for (const Operation& op : Operations()) {
         SCOPED_TRACE(std::string(op.keyword));
         for (int round = 0; round < 40; ++round) {
-            PointValues values{next(-1000, 1000), next(-1000, 1000), next(-1000, 1000)};
+            OperationValues values{next(-1000, 1000), next(-1000, 1000), next(-1000, 1000)};
             Bitmap image = NoiseImage(11, 5, static_cast<uint32_t>(round));
             ChannelMaps maps;
             Histograms hist;
@@ -201,13 +201,13 @@ TEST(PointOperationTable, RowsCallThePlainEntries) {
     Bitmap viaTable = Gradient(), direct = Gradient();
     ChannelMaps maps;
     Histograms hist;
-    PointValues values{150, 90, 300};
-    FindPointOperation("GAMMA")->run(viaTable, maps, hist, values);
+    OperationValues values{150, 90, 300};
+    FindOperation("GAMMA")->run(viaTable, maps, hist, values);
     ApplyGamma(direct, maps, 150, 90, 300);
     EXPECT_TRUE(viaTable.SamePixels(direct));
 
     values = {100, 40, -60};
-    FindPointOperation("PARAMETRIC_EQ_GRN")->run(viaTable, maps, hist, values);
+    FindOperation("PARAMETRIC_EQ_GRN")->run(viaTable, maps, hist, values);
     ApplyParametricEq(direct, maps, 100, 40, -60, ChannelGreen);
     EXPECT_TRUE(viaTable.SamePixels(direct));
 }
@@ -314,7 +314,7 @@ TEST(OperationRunner, CallbacksReachTheEntry) {
 TEST(PointOperations, NeutralValuesLeaveTheImageUnchanged) {
     struct Case {
         const char* keyword;
-        PointValues values;
+        OperationValues values;
     };
     const Case cases[] = {
         {"GAMMA", {100, 100, 100}},
@@ -337,8 +337,8 @@ TEST(PointOperations, NeutralValuesLeaveTheImageUnchanged) {
         const Bitmap before = image;
         ChannelMaps maps;
         Histograms hist;
-        PointValues values = c.values;
-        FindPointOperation(c.keyword)->run(image, maps, hist, values);
+        OperationValues values = c.values;
+        FindOperation(c.keyword)->run(image, maps, hist, values);
         EXPECT_TRUE(image.SamePixels(before)) << c.keyword;
     }
 }
@@ -495,12 +495,12 @@ TEST(PointOperations, ZeroShiftsTheDarkestCrowdedLevelToBlack) {
     EXPECT_EQ(ApplyZero(image, maps, hist), (std::array<int, 3>{-20, 0, 0}));
     EXPECT_EQ(PixelAt(image, 0, 5), (RgbColor{0, 0, 0}));
     EXPECT_EQ(PixelAt(image, 100, 5), (RgbColor{100, 100, 0}));
-    PointValues values{};
+    OperationValues values{};
     Bitmap again = MakeImage(236, 64, [](int x, int y) {
         return RgbColor{20 + x, x, y == 0 ? 255 : 0};
     });
-    FindPointOperation("ZERO")->run(again, maps, hist, values);
-    EXPECT_EQ(values, (PointValues{-20, 0, 0}));
+    FindOperation("ZERO")->run(again, maps, hist, values);
+    EXPECT_EQ(values, (OperationValues{-20, 0, 0}));
     EXPECT_TRUE(again.SamePixels(image));
 }
 
@@ -537,9 +537,9 @@ TEST(PointOperations, CenterAlignsAColourCast) {
     });
     ChannelMaps maps;
     Histograms hist;
-    PointValues values{};
-    FindPointOperation("CENTER")->run(image, maps, hist, values);
-    EXPECT_EQ(values, (PointValues{30, 0, 0}));
+    OperationValues values{};
+    FindOperation("CENTER")->run(image, maps, hist, values);
+    EXPECT_EQ(values, (OperationValues{30, 0, 0}));
     for (int y = 0; y < 64; y += 9)
         for (int x = 0; x < 64; x += 7) {
             const RgbColor c = PixelAt(image, x, y);
@@ -570,11 +570,11 @@ TEST(PointOperations, NegativeTwiceGivesBackTheImage) {
 // The preview pane runs the same entry on its own copy of the picture.
 TEST(PointOperations, PreviewCopyGivesTheSameResult) {
     const Bitmap original = NoiseImage(40, 30, 2);
-    for (const PointOperation& op : PointOperations()) {
+    for (const Operation& op : Operations()) {
         Bitmap main = original, preview = original;
         ChannelMaps mainMaps, previewMaps;
         Histograms mainHist, previewHist;
-        PointValues a = Initial(op), b = Initial(op);
+        OperationValues a = Initial(op), b = Initial(op);
         op.run(main, mainMaps, mainHist, a);
         op.run(preview, previewMaps, previewHist, b);
         EXPECT_TRUE(main.SamePixels(preview)) << op.keyword;

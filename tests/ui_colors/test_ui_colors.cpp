@@ -215,8 +215,8 @@ void ColorsTest::commandsWithoutDialogRecordTheirLine() {
     expected.SetDepth(24);
     ChannelMaps maps;
     Histograms hist;
-    PointValues values{};
-    FindPointOperation(line.toStdString())->run(expected, maps, hist, values);
+    OperationValues values{};
+    FindOperation(line.toStdString())->run(expected, maps, hist, values);
     s.doc.state.BatchRecording = true;
     MenuItem(s.form, QStringLiteral("mnuColors_") + item)->trigger();
     QCOMPARE(s.doc.RecordedBatch, std::vector<std::string>{line.toStdString()});

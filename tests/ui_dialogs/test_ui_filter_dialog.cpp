@@ -8,6 +8,7 @@
 #include "processing/dialogs/FilterDialogTypes.h"
 #include "processing/dialogs/ui/SliderEdit.h"
 #include "processing/dialogs/ui/TFXdlg.h"
+#include "processing/lut/PointOperations.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -483,9 +484,9 @@ void FilterDialogTest::testMatchesThePointOperation() {
     const QSize client = d.AfterBox->maximumViewportSize();
     const PreviewRegion region = {123, 77, client.width(), client.height()};
     Bitmap expected = CopyRegion24(original, region);
-    const PointOperation* op = FindPointOperationForDialog(type);
+    const Operation* op = DialogOperation(type);
     QVERIFY(op);
-    PointValues values = {doc.FilterValue1, doc.FilterValue2, doc.FilterValue3};
+    OperationValues values = {doc.FilterValue1, doc.FilterValue2, doc.FilterValue3};
     if (type == 103) values = {s1, 0, 0};
     ChannelMaps maps;
     Histograms hist;

@@ -10,7 +10,6 @@
 // the E&Q Curve button and the operation the command runs after Apply.
 
 #include "codecs/model/Bitmap.h"
-#include "processing/lut/PointOperations.h"
 #include "processing/operations/Operations.h"
 
 #include <array>
@@ -146,9 +145,6 @@ std::span<const FilterDialogType> FilterDialogTypes();
 const Operation* PreviewOperation(const FilterDialogType& row);
 // The same by type number.
 const Operation* DialogOperation(int type);
-inline const Operation* FindPointOperationForDialog(int type) {
-    return DialogOperation(type);
-}
 
 // The record and title a command opens the dialog with, after it measured
 // what the type needs (histograms for the Histogram button and the starting

@@ -20,8 +20,6 @@ class Bitmap;
 class Document;
 
 using OperationValues = std::array<int, 3>;
-// The name the point-operation callers grew up with.
-using PointValues = OperationValues;
 
 // One integer argument of a batch line. [batchMin, batchMax] is the range a
 // line may carry (outside it the line does nothing) and initial the default;
@@ -40,7 +38,6 @@ struct OperationArgument {
     // The slider's name in a dialog that shows one slider per argument.
     std::string_view label;
 };
-using PointParameter = OperationArgument;
 
 // What an entry works on. The entry may replace picture with one of another
 // size or depth (a rotation, a colour reduction); everything else it reaches
@@ -83,23 +80,13 @@ struct Operation {
     int filterValues = 0;
     OperationEntry run;
 };
-using PointOperation = Operation;
 
 std::span<const Operation> Operations();
 // nullptr when no row has that keyword (exact, upper case).
 const Operation* FindOperation(std::string_view keyword);
-inline const Operation* FindPointOperation(std::string_view keyword) {
-    return FindOperation(keyword);
-}
-inline std::span<const Operation> PointOperations() {
-    return Operations();
-}
 
 // Values of the row's arguments that a batch line may carry.
 bool ArgumentsInRange(const Operation& op, const OperationValues& values);
-inline bool PointValuesInRange(const Operation& op, const OperationValues& values) {
-    return ArgumentsInRange(op, values);
-}
 
 // Runs the row on picture with doc's maps and histograms, then sets
 // FilterValue1..filterValues from the values the row ends with. Every caller
