@@ -112,6 +112,8 @@ class CommandsTest : public QObject {
     void switchableShortcuts();
     void escapeLeavesFullScreen();
     void pathBoxEscapePutsTheFileBack();
+    void backgroundIsTheSameAtStartAndAfterApply_data();
+    void backgroundIsTheSameAtStartAndAfterApply();
 
   private:
     QTemporaryDir runtime_;
@@ -537,6 +539,32 @@ void CommandsTest::pathBoxEscapePutsTheFileBack() {
     w.form.HistoryBox->setEditText(QStringLiteral("/somewhere/else.png"));
     QTest::keyClick(w.form.HistoryBox->lineEdit(), Qt::Key_Escape);
     QCOMPARE(w.form.HistoryBox->currentText(), QStringLiteral("Untitled"));
+}
+
+void CommandsTest::backgroundIsTheSameAtStartAndAfterApply_data() {
+    QTest::addColumn<uint>("stored");
+    QTest::newRow("plain colour") << 0x00336699u;
+    QTest::newRow("button face") << 0x8000000Fu;
+    QTest::newRow("window") << 0x80000005u;
+}
+
+void CommandsTest::backgroundIsTheSameAtStartAndAfterApply() {
+    QFETCH(uint, stored);
+    Window w([&](StartupInfo& s) { s.options.BackColor = stored; });
+    const QColor atStart = w.form.ScrollBox->palette().color(QPalette::Window);
+    QCOMPARE(atStart, BackColorToQColor(stored));
+    // The same setting applied again from Options paints the same colour.
+    TOptions boxes = w.form.options;
+    boxes.BackColor = 0x00010203;
+    ApplyOptions(boxes, w.form.options, w.form);
+    boxes.BackColor = stored;
+    ApplyOptions(boxes, w.form.options, w.form);
+    QCOMPARE(w.form.ScrollBox->palette().color(QPalette::Window), atStart);
+    // And the blank image is drawn in it too.
+    w.form.BlankImage(true);
+    const QRgb blank = w.doc.surface.PixelColor(0, 0);
+    QCOMPARE(QColor(int((blank >> 16) & 255), int((blank >> 8) & 255), int(blank & 255)),
+             QColor(atStart.red(), atStart.green(), atStart.blue()));
 }
 
 QTEST_MAIN(CommandsTest)

@@ -156,6 +156,7 @@ class TWebForm : public QMainWindow,
     int PageCount() const override { return doc.state.PageCount; }
     void CloseLibraryImage() override { doc.CloseLibraryImage(); }
     void ShowBar(OptionsBar bar, bool shown) override;
+    void RelayoutWindow() override { ResizeHandling(); }
     void SetFastPaint(bool on) override;
     void ReopenCurrentFile(ReopenReason reason) override;
     void SetBackColor(const QColor& color) override;
