@@ -79,7 +79,9 @@ function(lumara_core_test name)
   target_compile_definitions(${name} PRIVATE
     LUMARA_CORPORA_DIR="${PROJECT_SOURCE_DIR}/../shared/corpora"
     LUMARA_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS core)
+  # Cases are named by their index: a case printed as its bytes would carry
+  # padding into the test's name, which then differs from run to run.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS core)
 endfunction()
 
 # A Qt test executable of the GUI: lumara_gui_test(name SOURCES... DEPS ...)
