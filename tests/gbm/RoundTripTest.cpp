@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <unistd.h>
 
 namespace lumara {
 namespace {
@@ -138,7 +140,9 @@ TEST_P(HeaderProbes, ProbeAndLoadFromAnOffset) {
     back->LoadFromStream(stream);
     EXPECT_TRUE(test::SameColors(*image, *back));
 
-    const std::string path = ::testing::TempDir() + "lumara_gbm_probe" + c.extension;
+    // One file per process: ctest runs the cases side by side.
+    const std::string path =
+        ::testing::TempDir() + "lumara_gbm_probe_" + std::to_string(::getpid()) + c.extension;
     std::vector<uint8_t> file(stream.Data().begin() + 4, stream.Data().end());
     WriteWholeFile(path, file.data(), file.size());
     int width = 0, height = 0, bits = 0;
