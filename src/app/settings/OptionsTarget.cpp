@@ -6,26 +6,34 @@
 
 namespace lumara {
 
+bool TOptions::*BarFlag(OptionsBar bar) {
+    switch (bar) {
+    case OptionsBar::StatusBar:
+        return &TOptions::StatusBar;
+    case OptionsBar::Menus:
+        return &TOptions::MenuBar;
+    case OptionsBar::ToolBar:
+        return &TOptions::ToolBar;
+    case OptionsBar::ButtonText:
+        return &TOptions::ButtonText;
+    case OptionsBar::PathBox:
+        return &TOptions::PathBox;
+    }
+    return &TOptions::StatusBar;
+}
+
 void ApplyOptions(const TOptions& boxes, TOptions& o, OptionsTarget& target) {
     const int bpp = target.DisplayBitsPerPixel();
 
     target.CloseLibraryImage();
 
     bool layoutChanged = false;
-    const struct {
-        OptionsBar bar;
-        bool TOptions::*flag;
-    } bars[] = {
-        {OptionsBar::StatusBar, &TOptions::StatusBar},
-        {OptionsBar::Menus, &TOptions::MenuBar},
-        {OptionsBar::ToolBar, &TOptions::ToolBar},
-        {OptionsBar::ButtonText, &TOptions::ButtonText},
-        {OptionsBar::PathBox, &TOptions::PathBox},
-    };
-    for (const auto& b : bars) {
-        if (boxes.*b.flag == o.*b.flag) continue;
-        o.*b.flag = boxes.*b.flag;
-        target.ShowBar(b.bar, o.*b.flag);
+    for (OptionsBar bar : {OptionsBar::StatusBar, OptionsBar::Menus, OptionsBar::ToolBar,
+                           OptionsBar::ButtonText, OptionsBar::PathBox}) {
+        bool TOptions::*flag = BarFlag(bar);
+        if (boxes.*flag == o.*flag) continue;
+        o.*flag = boxes.*flag;
+        target.ShowBar(bar, o.*flag);
         layoutChanged = true;
     }
 

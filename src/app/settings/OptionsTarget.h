@@ -16,6 +16,8 @@
 namespace lumara {
 
 enum class OptionsBar { StatusBar, Menus, ToolBar, ButtonText, PathBox };
+// The option that says whether that bar (or the button text) is shown.
+bool TOptions::*BarFlag(OptionsBar bar);
 enum class ReopenReason { JpegPalette, FaxQuality, PhotoCdStep };
 
 class OptionsTarget {

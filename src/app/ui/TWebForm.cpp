@@ -94,12 +94,7 @@ TWebForm::TWebForm(Document& document, const StartupInfo& startup,
     SetBackColor(BackColorToQColor(options.BackColor));
 
     // 7, 9. The bars as the options say.
-    menuBar()->setVisible(options.MenuBar);
-    statusBar()->setVisible(options.StatusBar);
-    Toolbar1->setVisible(options.ToolBar);
-    PanelHistory->setVisible(options.PathBox);
-    Toolbar1->setToolButtonStyle(options.ButtonText ? Qt::ToolButtonTextUnderIcon
-                                                    : Qt::ToolButtonIconOnly);
+    ShowBarWidgets(true, true);
 
     // 10. Fast refresh only on true-colour screens.
     Sky95->FastPaint = doc.state.DisplayBitsPerPixel < 9 ? false : options.FastRefresh;
@@ -356,11 +351,10 @@ void TWebForm::UpdatePathBox() {
     QStringList items;
     for (const std::string& item : History.Items())
         items << QString::fromStdString(item);
-    if (HistoryBox->count() != items.size() || [&] {
-            for (int i = 0; i < items.size(); ++i)
-                if (HistoryBox->itemText(i) != items[i]) return true;
-            return false;
-        }()) {
+    QStringList shown;
+    for (int i = 0; i < HistoryBox->count(); ++i)
+        shown << HistoryBox->itemText(i);
+    if (shown != items) {
         HistoryBox->clear();
         HistoryBox->addItems(items);
     }
@@ -428,29 +422,7 @@ void TWebForm::mnuOptionsClick() {
 }
 
 void TWebForm::ShowBar(OptionsBar bar, bool shown) {
-    // The option is stored already; the toggle flips it back and shows the bar.
-    const auto toggle = [&](bool& flag, void (TWebForm::*command)(bool)) {
-        flag = !shown;
-        (this->*command)(true);
-    };
-    switch (bar) {
-    case OptionsBar::StatusBar:
-        toggle(options.StatusBar, &TWebForm::mnuStatusBarClick);
-        break;
-    case OptionsBar::Menus:
-        toggle(options.MenuBar, &TWebForm::mnuMenuBarClick);
-        break;
-    case OptionsBar::ToolBar:
-        toggle(options.ToolBar, &TWebForm::mnuToolBarClick);
-        break;
-    case OptionsBar::ButtonText:
-        if (options.ToolBar) toggle(options.ButtonText, &TWebForm::mnuButtonTextClick);
-        break;
-    case OptionsBar::PathBox:
-        toggle(options.PathBox, &TWebForm::mnuPathBoxClick);
-        break;
-    }
-    RefreshCommandState();
+    ShowLayoutBar(bar, shown, true);
 }
 
 void TWebForm::SetFastPaint(bool on) {

@@ -135,10 +135,14 @@ class TWebForm : public QMainWindow,
     enum ViewMode { Standard = 0, Compact = 1, Minimal = 2 };
     void SetViewMode(int mode) override;
     int CurrentViewMode = -1;
+    // Shows or hides one bar (or the button text) and keeps its option.
+    void ShowLayoutBar(OptionsBar bar, bool shown, bool fromView);
+    QWidget* BarWidget(OptionsBar bar) const; // nullptr for the button text
+    // The bars as the options say: the top bars, the status bar, the captions.
+    void ShowBarWidgets(bool topBars, bool statusBarToo);
     void ToolBarRelayout(bool fromView = false);
     void PathBoxPanelResize();
     void ShowHelp(int context) override;
-    QWidget* PanelTool = nullptr;
     QWidget* PanelHistory = nullptr;
     QToolBar* ToolBar2 = nullptr;
     QComboBox* HistoryBox = nullptr; // the path box

@@ -56,7 +56,6 @@ void TWebForm::CreateBars() {
     Toolbar1->setMovable(false);
     Toolbar1->setFloatable(false);
     addToolBar(Qt::TopToolBarArea, Toolbar1);
-    PanelTool = Toolbar1;
     addToolBarBreak(Qt::TopToolBarArea);
 
     auto* pathBar = new QToolBar(QStringLiteral("Path box"), this);
@@ -99,46 +98,66 @@ void TWebForm::ShowHelp(int context) {
 // ---------------------------------------------------------------------------
 // The bars.
 
-void TWebForm::mnuMenuBarClick(bool fromView) {
-    options.MenuBar = !options.MenuBar;
-    menuBar()->setVisible(options.MenuBar);
+QWidget* TWebForm::BarWidget(OptionsBar bar) const {
+    switch (bar) {
+    case OptionsBar::StatusBar:
+        return statusBar();
+    case OptionsBar::Menus:
+        return menuBar();
+    case OptionsBar::ToolBar:
+        return Toolbar1;
+    case OptionsBar::PathBox:
+        return PanelHistory;
+    case OptionsBar::ButtonText:
+        break;
+    }
+    return nullptr;
+}
+
+void TWebForm::ShowBarWidgets(bool topBars, bool statusBarToo) {
+    if (topBars)
+        for (OptionsBar bar : {OptionsBar::Menus, OptionsBar::ToolBar, OptionsBar::PathBox})
+            BarWidget(bar)->setVisible(options.*BarFlag(bar));
+    if (statusBarToo) statusBar()->setVisible(options.StatusBar);
+    Toolbar1->setToolButtonStyle(options.ButtonText ? Qt::ToolButtonTextUnderIcon
+                                                    : Qt::ToolButtonIconOnly);
+}
+
+void TWebForm::ShowLayoutBar(OptionsBar bar, bool shown, bool fromView) {
+    // The captions exist only with the tool bar.
+    if (bar == OptionsBar::ButtonText && !options.ToolBar) return;
+    options.*BarFlag(bar) = shown;
+    if (bar == OptionsBar::ButtonText)
+        ShowBarWidgets(false, false);
+    else
+        BarWidget(bar)->setVisible(shown);
+    // The tool bar, its captions and the path box let messages run, so the
+    // bars are laid out before the image area is.
+    if (bar != OptionsBar::Menus && bar != OptionsBar::StatusBar) QCoreApplication::processEvents();
     RefreshCommandState();
     if (!fromView) ResizeHandling();
+    if ((bar == OptionsBar::ToolBar && shown) || (bar == OptionsBar::ButtonText && !shown))
+        ToolBarRelayout(fromView);
+}
+
+void TWebForm::mnuMenuBarClick(bool fromView) {
+    ShowLayoutBar(OptionsBar::Menus, !options.MenuBar, fromView);
 }
 
 void TWebForm::mnuToolBarClick(bool fromView) {
-    options.ToolBar = !options.ToolBar;
-    Toolbar1->setVisible(options.ToolBar);
-    QCoreApplication::processEvents();
-    RefreshCommandState();
-    if (!fromView) ResizeHandling();
-    if (options.ToolBar) ToolBarRelayout(fromView);
+    ShowLayoutBar(OptionsBar::ToolBar, !options.ToolBar, fromView);
 }
 
 void TWebForm::mnuStatusBarClick(bool fromView) {
-    options.StatusBar = !options.StatusBar;
-    statusBar()->setVisible(options.StatusBar);
-    RefreshCommandState();
-    if (!fromView) ResizeHandling();
+    ShowLayoutBar(OptionsBar::StatusBar, !options.StatusBar, fromView);
 }
 
 void TWebForm::mnuPathBoxClick(bool fromView) {
-    options.PathBox = !options.PathBox;
-    PanelHistory->setVisible(options.PathBox);
-    QCoreApplication::processEvents();
-    RefreshCommandState();
-    if (!fromView) ResizeHandling();
+    ShowLayoutBar(OptionsBar::PathBox, !options.PathBox, fromView);
 }
 
 void TWebForm::mnuButtonTextClick(bool fromView) {
-    if (!options.ToolBar) return;
-    options.ButtonText = !options.ButtonText;
-    Toolbar1->setToolButtonStyle(options.ButtonText ? Qt::ToolButtonTextUnderIcon
-                                                    : Qt::ToolButtonIconOnly);
-    QCoreApplication::processEvents();
-    RefreshCommandState();
-    if (!fromView) ResizeHandling();
-    if (!options.ButtonText) ToolBarRelayout(fromView);
+    ShowLayoutBar(OptionsBar::ButtonText, !options.ButtonText, fromView);
 }
 
 void TWebForm::ToolBarRelayout(bool fromView) {
@@ -163,13 +182,15 @@ void TWebForm::SetViewMode(int mode) {
     if (mode < Standard || mode > Minimal) return;
     const Layout& l = kModes[mode];
     CurrentViewMode = mode;
-    // Only what differs changes, through the toggles.
-    if (options.StatusBar != l.statusBar) mnuStatusBarClick(true);
-    if (options.MenuBar != l.menuBar) mnuMenuBarClick(true);
-    if (options.ToolBar != l.toolBar) mnuToolBarClick(true);
-    if (l.buttonText >= 0 && options.ToolBar && options.ButtonText != bool(l.buttonText))
-        mnuButtonTextClick(true);
-    if (options.PathBox != l.pathBox) mnuPathBoxClick(true);
+    // Only what differs changes.
+    const auto set = [&](OptionsBar bar, bool shown) {
+        if (options.*BarFlag(bar) != shown) ShowLayoutBar(bar, shown, true);
+    };
+    set(OptionsBar::StatusBar, l.statusBar);
+    set(OptionsBar::Menus, l.menuBar);
+    set(OptionsBar::ToolBar, l.toolBar);
+    if (l.buttonText >= 0) set(OptionsBar::ButtonText, l.buttonText == 1);
+    set(OptionsBar::PathBox, l.pathBox);
     QCoreApplication::processEvents();
     ResizeHandling();
     // The window keeps its place.

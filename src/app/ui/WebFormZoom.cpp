@@ -498,12 +498,7 @@ void TWebForm::mnuFullScreenClick() {
         fullScreen_ = true;
     } else {
         setWindowState(windowState() & ~(Qt::WindowFullScreen | Qt::WindowMaximized));
-        if (options.MaxFullScreen) {
-            menuBar()->setVisible(options.MenuBar);
-            Toolbar1->setVisible(options.ToolBar);
-            PanelHistory->setVisible(options.PathBox);
-        }
-        statusBar()->setVisible(options.StatusBar);
+        ShowBarWidgets(options.MaxFullScreen, true);
         fullScreen_ = false;
     }
 
