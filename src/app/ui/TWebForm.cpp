@@ -40,8 +40,6 @@ const QString kUnexpected = QStringLiteral("Unexpected exception.  Please report
                                            "error and what you were doing before this error.\n");
 const QString kDisplayChanged =
     QStringLiteral("Display has changed.\nLumara 5.7 should be closed and restarted.");
-const QString kDiscardQuestion =
-    QStringLiteral("You have unsaved changes.\nDiscard modified image?");
 
 } // namespace
 
@@ -376,14 +374,11 @@ bool TWebForm::FormCloseQuery() {
         return false;
     }
     if (!closeByException_) {
-        if (s.ImageModified) {
-            if (Dialogs().Message(kDiscardQuestion, BoxKind::Confirmation, BoxButtons::YesNo) !=
-                BoxResult::Yes) {
-                show();
-                return false;
-            }
-            s.ImageModified = false;
+        if (!ConfirmDiscard()) {
+            show();
+            return false;
         }
+        s.ImageModified = false;
     }
     // The instance marker goes only with a close that happens, so a refused
     // close keeps this instance the only one.

@@ -307,7 +307,4 @@ class TWebForm : public QMainWindow,
 // LUMARA_DISPLAY_BPP when set (8 forces the 256-colour paths).
 int ReadDisplayBitsPerPixel();
 
-// The open dialog's list of file types, in its order.
-QString OpenDialogFilter();
-
 } // namespace lumara

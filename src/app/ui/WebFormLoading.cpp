@@ -34,10 +34,6 @@ const QString kDiscardQuestion =
 
 } // namespace
 
-QString OpenDialogFilter() {
-    return QString::fromStdString(OpenDialogFilterText());
-}
-
 LoadSettings TWebForm::CurrentLoadSettings() const {
     LoadSettings s;
     s.FaxQuality = options.FaxQuality;
@@ -75,7 +71,7 @@ void TWebForm::OpenCommand(OpenMode mode) {
         FileDialogRequest request;
         request.caption = QStringLiteral("Open");
         request.directory = QString::fromStdString(options.OpenDir);
-        request.filter = OpenDialogFilter();
+        request.filter = QString::fromStdString(OpenDialogFilterText());
         request.selectedFilter = openFilter_;
         request.multiple = true;
         const QStringList files = Dialogs().OpenFiles(request);
