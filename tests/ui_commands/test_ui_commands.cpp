@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <set>
+#include <tuple>
 
 using namespace lumara;
 
@@ -208,85 +209,97 @@ void CommandsTest::everyActionComesFromTheTable() {
             QVERIFY2(w.form.actions().contains(w.form.commands.Action(c.id)), qPrintable(c.id));
 }
 
-// One case: a rule, a change of the state, and what the rule must say.
+// One case: a rule, the state it is asked in, and what it must say.
+struct RuleCase {
+    const char* rule;
+    const char* state; // words, see rules()
+    bool enabled, visible, checked;
+};
+
+const RuleCase kRuleCases[] = {
+    {"AfterLoad", "", false, true, false},
+    {"AfterLoad", "loaded", true, true, false},
+    {"FitToWindow", "loaded", true, true, false},
+    {"FitToWindow", "loaded fit", true, true, true},
+    {"FullScreen", "", false, true, false},
+    {"FullScreen", "loaded full", true, true, false},
+    {"ScreenButton", "loaded full", true, true, true},
+    {"ScreenButton", "loaded", true, true, false},
+    {"AdjustWindow", "loaded", true, true, false},
+    {"AdjustWindow", "loaded full", false, true, false},
+    {"FitTo", "loaded", true, true, false},
+    {"FitTo", "loaded full", false, true, false},
+    {"FitTo", "loaded media", false, true, false},
+    {"ZoomStep", "", true, true, false},
+    {"ZoomStep", "fit", false, true, false},
+    {"ZoomTo", "", true, true, false},
+    {"ZoomTo", "fit", false, true, false},
+    {"ZoomTo", "media", false, true, false},
+    {"ImageMenus", "", false, true, false},
+    {"ImageMenus", "loaded", true, true, false},
+    {"ImageMenus", "loaded media", false, true, false},
+    {"Negative", "bpp1", true, true, false},
+    {"Negative", "bpp4", false, true, false},
+    {"Negative", "bpp8", true, true, false},
+    {"Negative", "bpp24", true, true, false},
+    {"Undo", "", false, true, false},
+    {"Undo", "undo", true, true, false},
+    {"Reload", "", false, true, false},
+    {"Reload", "file", true, true, false},
+    {"Pages", "", false, false, false},
+    {"Pages", "pages", true, true, false},
+    {"PageButton", "", false, true, false},
+    {"PageButton", "pages", true, true, false},
+    {"HandTool", "", true, true, true},
+    {"HandTool", "nohand", true, true, false},
+    {"MenuBarShown", "", true, true, true},
+    {"MenuBarShown", "nomenu", true, true, false},
+    {"ToolBarShown", "notool", true, true, false},
+    {"ToolBarShown", "", true, true, true},
+    {"StatusBarShown", "nostatus", true, true, false},
+    {"StatusBarShown", "", true, true, true},
+    {"PathBoxShown", "nopath", true, true, false},
+    {"PathBoxShown", "", true, true, true},
+    {"ButtonTextShown", "", true, true, true},
+    {"ButtonTextShown", "notool", false, true, true},
+    {"ButtonTextShown", "notext", true, true, false},
+    {"Standard", "mode0", true, true, true},
+    {"Standard", "mode1", true, true, false},
+    {"Compact", "mode1", true, true, true},
+    {"Compact", "mode2", true, true, false},
+    {"Minimal", "mode2", true, true, true},
+    {"Minimal", "", true, true, false},
+    {"LayoutToggles", "", true, false, false},
+    {"LayoutToggles", "fromstatus", true, true, false},
+    {"LayoutToggles", "fromtool", true, true, false},
+    {"LayoutToggles", "frompath", true, false, false},
+    {"LayoutToggles", "full", true, false, false},
+    {"LayoutToggles", "full nomax", true, true, false},
+    {"LayoutSeparator", "", true, false, false},
+    {"LayoutSeparator", "full nomax", true, true, false},
+    {"LayoutSeparator", "full nomax fromtool", true, false, false},
+    {"ImageContext", "", true, true, false},
+    {"ImageContext", "frommedia", true, true, false},
+    {"ImageContext", "fromstatus", true, false, false},
+    {"ImageContext", "frompath", true, false, false},
+    {"PopupPages", "pages", true, false, false},
+    {"PopupPages", "pages list", true, true, false},
+    {"PopupPages", "pages list fromtool", true, false, false},
+    {"PopupPages", "list", true, false, false},
+};
+
 void CommandsTest::rules_data() {
     QTest::addColumn<QString>("rule");
     QTest::addColumn<QString>("state");
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<bool>("visible");
     QTest::addColumn<bool>("checked");
-    const auto row = [](const char* rule, const char* state, bool enabled, bool visible,
-                        bool checked) {
-        QTest::newRow((QString::fromUtf8(rule) + QLatin1Char(' ') + QString::fromUtf8(state))
+    for (const RuleCase& c : kRuleCases)
+        QTest::newRow((QString::fromUtf8(c.rule) + QLatin1Char(' ') + QString::fromUtf8(c.state))
                           .toUtf8()
                           .constData())
-            << QString::fromUtf8(rule) << QString::fromUtf8(state) << enabled << visible << checked;
-    };
-    row("AfterLoad", "", false, true, false);
-    row("AfterLoad", "loaded", true, true, false);
-    row("FitToWindow", "loaded", true, true, false);
-    row("FitToWindow", "loaded fit", true, true, true);
-    row("FullScreen", "", false, true, false);
-    row("FullScreen", "loaded full", true, true, false);
-    row("ScreenButton", "loaded full", true, true, true);
-    row("ScreenButton", "loaded", true, true, false);
-    row("AdjustWindow", "loaded", true, true, false);
-    row("AdjustWindow", "loaded full", false, true, false);
-    row("FitTo", "loaded", true, true, false);
-    row("FitTo", "loaded full", false, true, false);
-    row("FitTo", "loaded media", false, true, false);
-    row("ZoomStep", "", true, true, false);
-    row("ZoomStep", "fit", false, true, false);
-    row("ZoomTo", "", true, true, false);
-    row("ZoomTo", "fit", false, true, false);
-    row("ZoomTo", "media", false, true, false);
-    row("ImageMenus", "", false, true, false);
-    row("ImageMenus", "loaded", true, true, false);
-    row("ImageMenus", "loaded media", false, true, false);
-    row("Negative", "bpp1", true, true, false);
-    row("Negative", "bpp4", false, true, false);
-    row("Negative", "bpp8", true, true, false);
-    row("Negative", "bpp24", true, true, false);
-    row("Undo", "", false, true, false);
-    row("Undo", "undo", true, true, false);
-    row("Reload", "", false, true, false);
-    row("Reload", "file", true, true, false);
-    row("Pages", "", false, false, false);
-    row("Pages", "pages", true, true, false);
-    row("PageButton", "", false, true, false);
-    row("PageButton", "pages", true, true, false);
-    row("HandTool", "", true, true, true);
-    row("HandTool", "nohand", true, true, false);
-    row("MenuBarShown", "", true, true, true);
-    row("MenuBarShown", "nomenu", true, true, false);
-    row("ToolBarShown", "notool", true, true, false);
-    row("StatusBarShown", "nostatus", true, true, false);
-    row("PathBoxShown", "nopath", true, true, false);
-    row("ButtonTextShown", "", true, true, true);
-    row("ButtonTextShown", "notool", false, true, true);
-    row("ButtonTextShown", "notext", true, true, false);
-    row("Standard", "mode0", true, true, true);
-    row("Standard", "mode1", true, true, false);
-    row("Compact", "mode1", true, true, true);
-    row("Minimal", "mode2", true, true, true);
-    row("Minimal", "", true, true, false);
-    row("LayoutToggles", "", true, false, false);
-    row("LayoutToggles", "fromstatus", true, true, false);
-    row("LayoutToggles", "fromtool", true, true, false);
-    row("LayoutToggles", "frompath", true, false, false);
-    row("LayoutToggles", "full", true, false, false);
-    row("LayoutToggles", "full nomax", true, true, false);
-    row("LayoutSeparator", "", true, false, false);
-    row("LayoutSeparator", "full nomax", true, true, false);
-    row("LayoutSeparator", "full nomax fromtool", true, false, false);
-    row("ImageContext", "", true, true, false);
-    row("ImageContext", "frommedia", true, true, false);
-    row("ImageContext", "fromstatus", true, false, false);
-    row("ImageContext", "frompath", true, false, false);
-    row("PopupPages", "pages", true, false, false);
-    row("PopupPages", "pages list", true, true, false);
-    row("PopupPages", "pages list fromtool", true, false, false);
-    row("PopupPages", "list", true, false, false);
+            << QString::fromUtf8(c.rule) << QString::fromUtf8(c.state) << c.enabled << c.visible
+            << c.checked;
 }
 
 void CommandsTest::rules() {
@@ -333,23 +346,13 @@ void CommandsTest::rules() {
 }
 
 void CommandsTest::everyRuleHasACase() {
-    // A rule added to the table gets its row in rules_data().
-    const std::set<QString> covered = {
-        "AfterLoad",    "FitToWindow",  "FullScreen",     "ScreenButton",  "AdjustWindow",
-        "FitTo",        "ZoomStep",     "ZoomTo",         "ImageMenus",    "Negative",
-        "Undo",         "Reload",       "Pages",          "PageButton",    "HandTool",
-        "MenuBarShown", "ToolBarShown", "StatusBarShown", "PathBoxShown",  "ButtonTextShown",
-        "Standard",     "Compact",      "Minimal",        "LayoutToggles", "LayoutSeparator",
-        "ImageContext", "PopupPages"};
-    for (const NamedRule& r : CommandRules())
-        QVERIFY2(covered.count(QString::fromUtf8(r.name)), r.name);
-    // And every rule a row names is one of them (the registry refuses others).
-    Window w;
-    for (const Command& c : w.form.commands.Commands()) {
-        bool known = !c.rule;
-        for (const NamedRule& r : CommandRules())
-            known = known || r.rule == c.rule;
-        QVERIFY2(known, qPrintable(c.id));
+    // Each rule of the table has cases, and among them states that switch it.
+    for (const NamedRule& r : CommandRules()) {
+        std::set<std::tuple<bool, bool, bool>> outcomes;
+        for (const RuleCase& c : kRuleCases)
+            if (QLatin1String(c.rule) == QLatin1String(r.name))
+                outcomes.insert({c.enabled, c.visible, c.checked});
+        QVERIFY2(outcomes.size() >= 2, r.name);
     }
 }
 
