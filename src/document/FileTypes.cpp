@@ -235,11 +235,4 @@ std::string OpenDialogFilterText() {
     return filter + ";;All files (no validation) (*)";
 }
 
-std::vector<std::string> FileTypeNames() {
-    std::vector<std::string> names;
-    for (const FileType& t : FileTypes())
-        names.push_back(t.name);
-    return names;
-}
-
 } // namespace lumara

@@ -90,7 +90,4 @@ int SaveAsIndexFor(std::string_view word);
 // Each entry lists its patterns in lower and in upper case.
 std::string OpenDialogFilterText();
 
-// The stable names of all rows, in table order.
-std::vector<std::string> FileTypeNames();
-
 } // namespace lumara

@@ -93,7 +93,6 @@ TEST(FileTypeTable, NamesAndExtensionsAreUniqueAndFindTheirRow) {
             EXPECT_EQ(FileTypeOfPath("/some/folder/name" + lower(ext)), &t);
         }
     }
-    EXPECT_EQ(FileTypeNames().size(), FileTypes().size());
 }
 
 TEST(FileTypeTable, EachRowHoldsWhatItsReaderMakes) {
