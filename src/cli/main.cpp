@@ -1,5 +1,6 @@
 // lumara-cli: Lumara's image commands without a display.
 #include "batch/language/BatchKeywords.h"
+#include "cli/Transition.h"
 #include "codecs/imglib/ImgLib.h"
 #include "codecs/model/Stream.h"
 #include "codecs/model/Version.h"
@@ -66,7 +67,8 @@ const char* kUsage = [] {
         "                                   SAVE=suffix lines write the picture as it is there\n"
         "                                   into DIR too, named after the input plus suffix\n"
         "  list                             every batch keyword with its arguments, their\n"
-        "                                   ranges and defaults\n"
+        "                                   ranges and defaults\n" +
+        std::string(kTransitionUsage) +
         "\n"
         "Options:\n"
         "  --help       show this help and exit\n"
@@ -519,6 +521,7 @@ int main(int argc, char** argv) {
     if (cmd == "convert") return cmdConvert(args, false);
     if (cmd == "apply") return cmdConvert(args, true);
     if (cmd == "run") return cmdRun(args);
+    if (cmd == "transition") return cmdTransition(args);
     std::fprintf(stderr, "lumara-cli: unknown command '%s'\n\n%s", cmd.c_str(), kUsage);
     return 2;
 }
