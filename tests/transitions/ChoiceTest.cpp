@@ -1,8 +1,10 @@
+#include "app/settings/SettingsStore.h"
 #include "slideshow/transitions/TransitionChoice.h"
 #include "slideshow/transitions/TransitionRenderer.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <set>
@@ -30,6 +32,28 @@ TEST(EffectSelection, RoundTripsThroughTheStoredValue) {
     ASSERT_EQ(value.size(), 256u);
     EXPECT_EQ(value[255], 4);
     EXPECT_EQ(DecodeEffectSelection(value), (std::vector<int>{0, 7, 40, 173}));
+}
+
+TEST(EffectSelection, LivesInTheSettingsStore) {
+    const std::string path = testing::TempDir() + "/transitions-selection.conf";
+    std::remove(path.c_str());
+    {
+        SettingsStore store(path);
+        EXPECT_TRUE(ReadEffectSelection(store).empty()); // missing: empty selection
+        WriteEffectSelection(store, {0});
+        ASSERT_TRUE(store.Flush());
+    }
+    SettingsStore again(path);
+    const auto raw = again.ReadBinary("selFX01");
+    ASSERT_TRUE(raw.has_value());
+    EXPECT_EQ(raw->size(), 256u);
+    EXPECT_EQ(ReadEffectSelection(again), std::vector<int>{0});
+    // Only "None" selected: every list-show slide is drawn without an effect.
+    int previous = -1;
+    const int entry = ChooseListEntry(ReadEffectSelection(again), Seeded(3));
+    EXPECT_EQ(PrepareTransition(entry, previous, 1, 800, 600, 1920, Seeded(3)).Kind, 0);
+    EXPECT_EQ(EffectSelectionCaption(), "Select from 173 Transitions Effects");
+    std::remove(path.c_str());
 }
 
 TEST(EffectSelection, DamagedValuesAreSafe) {

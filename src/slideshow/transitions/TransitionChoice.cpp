@@ -1,5 +1,7 @@
 #include "TransitionChoice.h"
 
+#include "app/settings/SettingsStore.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -31,6 +33,19 @@ std::vector<uint8_t> EncodeEffectSelection(std::vector<int> indexes) {
         value[i] = uint8_t(indexes[i]);
     value[255] = uint8_t(indexes.size());
     return value;
+}
+
+std::vector<int> ReadEffectSelection(const SettingsStore& store) {
+    const auto value = store.ReadBinary(kEffectSelectionValue);
+    return value ? DecodeEffectSelection(*value) : std::vector<int>{};
+}
+
+void WriteEffectSelection(SettingsStore& store, const std::vector<int>& indexes) {
+    store.WriteBinary(kEffectSelectionValue, EncodeEffectSelection(indexes));
+}
+
+std::string EffectSelectionCaption() {
+    return "Select from " + std::to_string(TransitionNames().size() - 1) + " Transitions Effects";
 }
 
 int ChooseListEntry(const std::vector<int>& selection, const UniformRandom& random) {

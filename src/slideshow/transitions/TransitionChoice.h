@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace lumara {
@@ -23,6 +24,14 @@ int RandomBelow(const UniformRandom& random, int n);
 std::vector<int> DecodeEffectSelection(std::span<const uint8_t> value);
 // Indexes outside 0..173 are left out; the rest are sorted, without repeats.
 std::vector<uint8_t> EncodeEffectSelection(std::vector<int> indexes);
+
+class SettingsStore;
+
+// The selection as stored ("selFX01"; none when the value is missing).
+std::vector<int> ReadEffectSelection(const SettingsStore& store);
+void WriteEffectSelection(SettingsStore& store, const std::vector<int>& indexes);
+// The selection dialog's caption: "Select from 173 Transitions Effects".
+std::string EffectSelectionCaption();
 
 // Entry of a list-show slide: a random member of the selection, or "Randomize
 // ALL" when the selection is empty.
