@@ -35,6 +35,9 @@ const char* const kTransitionUsage =
 
 namespace {
 
+// Each frame holds the old and the new picture and a frame buffer besides.
+constexpr int64_t kMaxPixels = int64_t(64) << 20;
+
 bool parseInt(const std::string& text, int& value) {
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
@@ -117,8 +120,8 @@ std::string parseOptions(const std::vector<std::string>& args, Options& o) {
             const size_t x = v.find('x');
             if (x == std::string::npos || !parseInt(v.substr(0, x), o.width) ||
                 !parseInt(v.substr(x + 1), o.height) || o.width < 1 || o.height < 1 ||
-                o.width > 16384 || o.height > 16384)
-                return "--size takes WIDTHxHEIGHT, each 1 to 16384";
+                o.width > 16384 || o.height > 16384 || int64_t(o.width) * o.height > kMaxPixels)
+                return "--size takes WIDTHxHEIGHT, each 1 to 16384, at most 64 megapixels";
         } else if (a == "--speed") {
             if (!parseInt(args[++i], o.speed) || o.speed < 0 || o.speed > 3)
                 return "--speed takes 0 (faster) to 3 (slowest)";
@@ -155,6 +158,9 @@ int cmdTransition(const std::vector<std::string>& args) {
         if (o.width == 0) {
             o.width = oldBitmap.Width();
             o.height = oldBitmap.Height();
+            if (int64_t(o.width) * o.height > kMaxPixels)
+                throw std::runtime_error(o.oldPath +
+                                         ": too large to preview at its size; give --size");
         }
         const FramePixels oldPicture = FitIntoFrame(oldBitmap, o.width, o.height, 0);
         const FramePixels newPicture = FitIntoFrame(newBitmap, o.width, o.height, 0);
