@@ -108,7 +108,7 @@ bool HandOffListener::Listen() {
         while (QLocalSocket* socket = server_->nextPendingConnection()) {
             auto received = std::make_shared<QByteArray>();
             const auto take = [this, socket, received] {
-                received->append(socket->readAll());
+                if (socket->isOpen()) received->append(socket->readAll());
                 if (received->size() > kMaxMessage) {
                     socket->abort();
                     return;

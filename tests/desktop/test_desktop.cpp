@@ -25,12 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string lower(std::string s) {
-    for (char& c : s)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 bool contains(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
@@ -89,7 +83,7 @@ TEST(DesktopMimeTypes, FirstTypeOfARowIsWhatTheMimeDatabaseCallsItsExtensions) {
         if (!MimeTypesOfFileType(t.name, &types) || types.empty()) continue;
         SCOPED_TRACE(t.name);
         for (const std::string& ext : t.extensions) {
-            const QMimeType m = db.mimeTypeForFile(QString::fromStdString("x" + lower(ext)),
+            const QMimeType m = db.mimeTypeForFile(QString::fromStdString("x" + ext).toLower(),
                                                    QMimeDatabase::MatchExtension);
             if (m.isDefault()) {
                 // Unknown to the database here: the program must bring it.

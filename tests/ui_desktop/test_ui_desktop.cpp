@@ -43,6 +43,26 @@ const NamedFile kFiles[] = {
     {"IMG 0042.final", stPng, 15},       // an extension the table does not know
 };
 
+// The window of the first start, holding the marker and listening for the
+// files of later starts.
+struct RunningWindow {
+    ScriptedDialogs dialogs;
+    Document doc;
+    TWebForm form{doc, StartupInfo{}};
+    int handOffs = 0;
+    HandOffListener listener{[this](const std::vector<std::string>& files) {
+        ++handOffs;
+        QStringList paths;
+        for (const std::string& f : files)
+            paths << QString::fromStdString(f);
+        form.OpenHandedFiles(paths);
+    }};
+    bool Start() {
+        form.FormActivate();
+        return AddAtom(kInstanceAtom) && listener.Listen();
+    }
+};
+
 } // namespace
 
 class DesktopTest : public QObject {
@@ -90,7 +110,9 @@ std::unique_ptr<QProcess> DesktopTest::startViewer(const QStringList& arguments)
     auto p = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.path() + QStringLiteral("/config"));
+    // No settings yet: the single-window rule applies (a run that closes
+    // writes the default, several windows).
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), runtime_ + QStringLiteral("/config"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p->setProcessEnvironment(env);
     p->setWorkingDirectory(dir_.path());
@@ -153,67 +175,41 @@ void DesktopTest::handedFilesOpenInTheRunningWindow_data() {
 void DesktopTest::handedFilesOpenInTheRunningWindow() {
     QFETCH(QString, name);
     QFETCH(int, width);
-    ScriptedDialogs dialogs;
-    Document doc;
-    TWebForm form(doc, StartupInfo{});
-    form.FormActivate();
-    QVERIFY(AddAtom(kInstanceAtom));
-    HandOffListener listener([&form](const std::vector<std::string>& files) {
-        QStringList paths;
-        for (const std::string& f : files)
-            paths << QString::fromStdString(f);
-        form.OpenHandedFiles(paths);
-    });
-    QVERIFY(listener.Listen());
-
+    RunningWindow first;
+    QVERIFY(first.Start());
     // A relative name, as a shell in that folder passes it.
     auto second = startViewer({name});
     QVERIFY(second->waitForFinished(60000));
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
-    QTRY_COMPARE(QString::fromStdString(doc.state.CurrentFile), file(name));
-    QCOMPARE(doc.state.ImageWidth, width);
+    QTRY_COMPARE(QString::fromStdString(first.doc.state.CurrentFile), file(name));
+    QCOMPARE(first.doc.state.ImageWidth, width);
     QVERIFY(AtomExists(kInstanceAtom));
 }
 
 void DesktopTest::severalHandedFilesGoToTheBrowsingList() {
-    ScriptedDialogs dialogs;
-    Document doc;
-    TWebForm form(doc, StartupInfo{});
-    form.FormActivate();
-    QVERIFY(AddAtom(kInstanceAtom));
-    HandOffListener listener([&form](const std::vector<std::string>& files) {
-        QStringList paths;
-        for (const std::string& f : files)
-            paths << QString::fromStdString(f);
-        form.OpenHandedFiles(paths);
-    });
-    QVERIFY(listener.Listen());
+    RunningWindow first;
+    QVERIFY(first.Start());
     // As a file manager passes a selection: one argument per file.
     auto second = startViewer({file(QString::fromUtf8(kFiles[1].name)),
                                file(QString::fromUtf8(kFiles[0].name)), file("plain")});
     QVERIFY(second->waitForFinished(60000));
     QCOMPARE(second->exitCode(), 0);
-    QTRY_COMPARE(QString::fromStdString(doc.state.CurrentFile),
+    QTRY_COMPARE(QString::fromStdString(first.doc.state.CurrentFile),
                  file(QString::fromUtf8(kFiles[1].name)));
-    QCOMPARE(form.History.Count(), 3);
+    QCOMPARE(first.form.History.Count(), 3);
 }
 
 void DesktopTest::secondStartWithoutFilesKeepsTheRule() {
-    Document doc;
-    TWebForm form(doc, StartupInfo{});
-    form.FormActivate();
-    QVERIFY(AddAtom(kInstanceAtom));
-    int handed = 0;
-    HandOffListener listener([&handed](const std::vector<std::string>&) { ++handed; });
-    QVERIFY(listener.Listen());
+    RunningWindow first;
+    QVERIFY(first.Start());
     auto second = startViewer({});
     QVERIFY(second->waitForFinished(60000));
     QCOMPARE(second->exitCode(), 0);
     // It ends and clears the marker, so that the next start opens a window.
     QVERIFY(!AtomExists(kInstanceAtom));
     QCoreApplication::processEvents();
-    QCOMPARE(handed, 0);
+    QCOMPARE(first.handOffs, 0);
 }
 
 void DesktopTest::markerLeftByACrashDoesNotLoseTheFile() {
