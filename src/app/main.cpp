@@ -8,12 +8,15 @@
 #include "app/ui/TerminationSignals.h"
 #include "codecs/imglib/ImgLib.h"
 #include "codecs/model/Version.h"
+#include "desktop/CommandLineFiles.h"
+#include "desktop/InstanceHandOff.h"
 #include "document/Document.h"
 #include "document/FileTypes.h"
 #include "document/Loader.h"
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QScreen>
 
 #include <cstdio>
@@ -44,16 +47,20 @@ int main(int argc, char** argv) {
     }
     CatchTerminationSignals();
     LumaraApplication app(argc, argv);
+    // The desktop entry and icon installed with the program.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.korvane.Lumara"));
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("com.korvane.Lumara")));
 
     // Start-up of the document.
     Document doc;
     doc.state.DisplayBitsPerPixel = ReadDisplayBitsPerPixel();
-    std::vector<std::string> args;
-    const QStringList qargs = app.arguments();
-    for (int i = 1; i < qargs.size(); ++i)
-        args.push_back(qargs[i].toStdString());
+    // argv as the system gave it (Qt has taken out its own options): the
+    // bytes of a file name, whatever the locale.
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::string workingFolder = QDir::currentPath().toStdString();
+    const std::vector<std::string> files = CommandLineFiles(args, workingFolder);
     StartupInfo startup;
-    startup.commandLine = ParseCommandLine(args, QDir::currentPath().toStdString());
+    if (!files.empty()) startup.commandLine = ParseCommandLine({files.front()}, workingFolder);
     if (startup.commandLine.empty) {
         doc.state.PreviousFile = "*";
         doc.state.CurrentFile.clear();
@@ -82,8 +89,8 @@ int main(int argc, char** argv) {
     SettingsStore store;
     StoredViewSettings stored = ReadViewSettings(store);
     QCoreApplication::processEvents();
-    if (DecideInstanceStart(stored.Record.MultipleViewers, startup.commandLine.empty,
-                            &startup.holdsInstanceAtom) == StartDecision::EndSilently)
+    if (DecideStartWithHandOff(stored.Record.MultipleViewers, files, &startup.holdsInstanceAtom) ==
+        StartDecision::EndSilently)
         return 0;
 
     startup.settingsPresent = stored.Present;
@@ -102,6 +109,17 @@ int main(int argc, char** argv) {
         WriteSettingsAtClose(store, stored.Record, form.options);
     };
     CloseOnTerminationSignals(&form);
+    // Several files: the first opens, the others wait in the browsing list.
+    if (files.size() > 1) form.History.AppendOthers(files);
+    // The window holding the marker takes the files of later starts.
+    HandOffListener handOff([&form](const std::vector<std::string>& handed) {
+        QStringList paths;
+        for (const std::string& p : handed)
+            paths << QString::fromStdString(p);
+        form.OpenHandedFiles(paths);
+    });
+    if (startup.holdsInstanceAtom && !handOff.Listen())
+        std::fprintf(stderr, "lumara: %s\n", handOff.ErrorText().c_str());
     form.show();
     const int rc = app.exec();
     if (startup.holdsInstanceAtom) DeleteAtom(kInstanceAtom);

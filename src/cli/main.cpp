@@ -1,4 +1,5 @@
 // lumara-cli: Lumara's image commands without a display.
+#include "CliArguments.h"
 #include "batch/language/BatchKeywords.h"
 #include "cli/Transition.h"
 #include "codecs/imglib/ImgLib.h"
@@ -71,8 +72,10 @@ const char* kUsage = [] {
         std::string(kTransitionUsage) +
         "\n"
         "Options:\n"
-        "  --help       show this help and exit\n"
-        "  --version    show the version and exit\n";
+        "  -h, --help   show this help and exit\n"
+        "  --version    show the version and exit\n"
+        "  -q, --quiet  print nothing but errors (no progress, no summary)\n"
+        "  --           end of the options: later arguments are files or lines\n";
     return text.c_str();
 }();
 
@@ -451,7 +454,7 @@ int cmdRun(std::vector<std::string> args) {
     std::atomic<size_t> next{0};
     std::atomic<int> converted{0}, failed{0};
     ReportedLines reported(lines.size());
-    const bool tty = isatty(2);
+    const bool tty = CliShowsProgress();
     auto worker = [&] {
         Document doc;
         TLoader loader(doc);
@@ -494,27 +497,32 @@ int cmdRun(std::vector<std::string> args) {
     for (auto& t : threads)
         t.join();
     if (tty) std::fprintf(stderr, "\r");
-    std::printf("%d converted, %d failed\n", converted.load(), failed.load());
+    if (!CliQuiet()) std::printf("%d converted, %d failed\n", converted.load(), failed.load());
     return failed ? 1 : 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
-    const std::string cmd = argv[1];
-    std::vector<std::string> args(argv + 2, argv + argc);
-    if (cmd == "--version") {
-        std::printf("%s\n", kVersionText);
-        return 0;
-    }
-    if (cmd == "--help" || cmd == "-h") {
+    const CliArguments cli = ParseCliArguments(std::vector<std::string>(argv + 1, argv + argc));
+    switch (cli.action) {
+    case CliAction::Help:
         std::fputs(kUsage, stdout);
         return 0;
+    case CliAction::Version:
+        std::printf("%s\n", kVersionText);
+        return 0;
+    case CliAction::UsageError:
+        if (cli.error.empty())
+            std::fputs(kUsage, stderr);
+        else
+            std::fprintf(stderr, "lumara-cli: %s; see lumara-cli --help\n", cli.error.c_str());
+        return 2;
+    case CliAction::Run:
+        break;
     }
+    const std::string& cmd = cli.command;
+    const std::vector<std::string>& args = cli.arguments;
     ImgInit();
     if (cmd == "list") return cmdList();
     if (cmd == "info") return cmdInfo(args);

@@ -1,5 +1,7 @@
 #include "Loader.h"
 
+#include "ContentType.h"
+
 #include "codecs/gbm/TBmpGraphic.h"
 #include "codecs/gbm/TPcxGraphic.h"
 #include "codecs/gbm/TTgaGraphic.h"
@@ -55,6 +57,11 @@ int TLoader::OpenByType(const LoadSettings& settings, bool* deferOpen) {
     for (auto& c : s.CurrentExt)
         c = char(std::toupper(static_cast<unsigned char>(c)));
     const FileType* type = FindFileType(s.CurrentExt);
+    if (!type) {
+        // A name without an extension the table knows: the first bytes decide.
+        type = FileTypeOfContent(s.CurrentFile);
+        if (type) s.CurrentExt = type->extensions.front();
+    }
 
     if (!type) {
         lastError_ = s.CurrentFile + ": unknown file type";

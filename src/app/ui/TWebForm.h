@@ -96,6 +96,9 @@ class TWebForm : public QMainWindow,
     void OpenCommand(OpenMode mode);
     bool OpenWithoutDialog();
     void DropFiles(const QStringList& files);
+    // Files a later start of the program handed over: opened as a drop once
+    // the window is free, and the window comes to the front.
+    void OpenHandedFiles(const QStringList& files);
     void PageCommand(PageMove move) override;
     LoadSettings CurrentLoadSettings() const;
     bool ConfirmDiscard();

@@ -101,6 +101,14 @@ void TWebForm::OpenCommand(OpenMode mode) {
         probe = loader->OpenByType(CurrentLoadSettings());
         probed = true;
     }
+    if (probed && (probe == prText || probe == prMetafile)) {
+        // Told by the contents of a name without an extension.
+        if (probe == prText)
+            ImportText();
+        else
+            ImportMetafile();
+        return;
+    }
     if (probed && probe == prMedia) {
         s.ImageLoaded = false;
         loaderMessage_ = QString::fromStdString(s.CurrentFile) +

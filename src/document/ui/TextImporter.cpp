@@ -22,7 +22,8 @@ QString ReadTextDocument(const std::string& path) {
     std::string ext = std::filesystem::path(path).extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return char(std::toupper(c)); });
-    if (ext == ".RTF") return QString::fromStdString(RtfToText(data));
+    // The contents tell an RTF whose name has no extension.
+    if (ext == ".RTF" || data.starts_with("{\\rtf")) return QString::fromStdString(RtfToText(data));
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8(QByteArrayView(data.data(), qsizetype(data.size())));
     if (utf8.hasError()) text = QString::fromLatin1(data.data(), qsizetype(data.size()));
