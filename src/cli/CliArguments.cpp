@@ -29,6 +29,13 @@ const std::vector<CommandSpec>& commandSpecs() {
         {"convert", writeOptions},
         {"apply", writeOptions},
         {"run", {{"-o", true}, {"--to", true}, {"-j", true}}},
+        {"transition",
+         {{"-o", true},
+          {"--frames", true},
+          {"--size", true},
+          {"--speed", true},
+          {"--seed", true},
+          {"--sheet", false}}},
     };
     return specs;
 }

@@ -58,10 +58,6 @@ QPoint floorPoint(const QPointF& p) {
     return {int(std::floor(p.x())), int(std::floor(p.y()))};
 }
 
-bool shiftHeld() {
-    return QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
-}
-
 } // namespace
 
 void TWebForm::SetUpImageArea() {
