@@ -44,6 +44,14 @@ int main(int argc, char** argv) {
             std::printf("%s\n", kVersionText);
             return 0;
         }
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::printf("Usage: lumara [FILE...]\n"
+                        "Opens the first FILE and lists the others in the browsing list.\n"
+                        "  --help     show this help and exit\n"
+                        "  --version  show the version and exit\n"
+                        "See also: man lumara, lumara-cli --help\n");
+            return 0;
+        }
     }
     CatchTerminationSignals();
     LumaraApplication app(argc, argv);

@@ -1,12 +1,18 @@
 #include "InstanceHandOff.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
+#include <thread>
 
 namespace lumara {
 
@@ -15,6 +21,17 @@ namespace {
 constexpr char kHeader[] = "LUMARA-OPEN 1\n";
 // A start hands over a handful of paths; anything far larger is not ours.
 constexpr qsizetype kMaxMessage = 16 * 1024 * 1024;
+
+// How long a start waits for a window that is still starting up.
+constexpr int kStartingWindowWait = 5000;
+
+// True while the process named in the instance marker runs.
+bool markerOwnerAlive() {
+    std::ifstream in(std::filesystem::path(AtomDirectory()) / kInstanceAtom);
+    long pid = 0;
+    if (!(in >> pid) || pid <= 0) return false;
+    return kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
 
 } // namespace
 
@@ -74,7 +91,14 @@ StartDecision DecideStartWithHandOff(bool multipleViewersAllowed,
         DecideInstanceStart(multipleViewersAllowed, files.empty(), holdsInstanceAtom);
     if (decision == StartDecision::Run || files.empty() || AtomExists(kAlbumShowAtom))
         return decision;
-    if (HandFilesToRunningInstance(files)) return StartDecision::EndSilently;
+    // The window that made the marker may still be starting up and not yet
+    // listen: while its process lives, try again for a while.
+    QDeadlineTimer limit(kStartingWindowWait);
+    do {
+        if (HandFilesToRunningInstance(files)) return StartDecision::EndSilently;
+        if (!markerOwnerAlive()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (!limit.hasExpired());
     // The marker is there but nobody listens behind it: a window that crashed
     // left it. This start becomes the running window.
     AddAtom(kInstanceAtom);
@@ -110,6 +134,7 @@ bool HandOffListener::Listen() {
             const auto take = [this, socket, received] {
                 if (socket->isOpen()) received->append(socket->readAll());
                 if (received->size() > kMaxMessage) {
+                    received->clear();
                     socket->abort();
                     return;
                 }

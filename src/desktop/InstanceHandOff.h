@@ -23,8 +23,9 @@ std::string HandOffSocketPath();
 bool HandFilesToRunningInstance(const std::vector<std::string>& files, int timeoutMs = 5000);
 
 // The instance rule with the hand-off: as DecideInstanceStart, except that a
-// start with files while the marker exists hands them over and ends, and,
-// when no window listens behind the marker, takes the marker over and runs.
+// start with files while the marker exists hands them over and ends (waiting
+// a few seconds for a window whose process lives but does not listen yet),
+// and, when no window listens behind the marker, takes it over and runs.
 StartDecision DecideStartWithHandOff(bool multipleViewersAllowed,
                                      const std::vector<std::string>& files,
                                      bool* holdsInstanceAtom);

@@ -13,11 +13,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace lumara;
@@ -48,6 +52,15 @@ class ScratchFolder : public testing::Test {
     }
     fs::path dir_;
 };
+
+// The marker of a window that crashed: it names a process that has ended.
+void markerOfAnEndedProcess() {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    waitpid(pid, nullptr, 0);
+    AddAtom(kInstanceAtom);
+    std::ofstream(fs::path(AtomDirectory()) / kInstanceAtom) << pid << '\n';
+}
 
 QCoreApplication& app() {
     static int argc = 1;
@@ -216,6 +229,26 @@ TEST_F(ScratchFolder, NobodyListeningMeansNotHanded) {
     EXPECT_FALSE(HandFilesToRunningInstance({"/p/a.png"}, 1000));
 }
 
+TEST_F(ScratchFolder, AWindowStillStartingGetsTheFilesOnceItListens) {
+    app();
+    AddAtom(kInstanceAtom); // this process: alive, not listening yet
+    const std::vector<std::string> files = {"/p/late.png"};
+    std::atomic<int> decision{-1};
+    std::thread second([&] {
+        bool holds = true;
+        decision = int(DecideStartWithHandOff(false, files, &holds));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::vector<std::vector<std::string>> received;
+    HandOffListener listener([&](const std::vector<std::string>& f) { received.push_back(f); });
+    ASSERT_TRUE(listener.Listen());
+    runEventsUntil([&] { return !received.empty(); });
+    second.join();
+    EXPECT_EQ(decision.load(), int(StartDecision::EndSilently));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], files);
+}
+
 struct StartCase {
     const char* name;
     bool markerThere;
@@ -233,7 +266,10 @@ class StartRule : public ScratchFolder, public testing::WithParamInterface<Start
 TEST_P(StartRule, DecidesAndHandsOver) {
     app();
     const StartCase& c = GetParam();
-    if (c.markerThere) AddAtom(kInstanceAtom);
+    if (c.markerThere && !c.windowListens)
+        markerOfAnEndedProcess();
+    else if (c.markerThere)
+        AddAtom(kInstanceAtom);
     if (c.albumShowRuns) AddAtom(kAlbumShowAtom);
     std::vector<std::vector<std::string>> received;
     HandOffListener listener([&](const std::vector<std::string>& f) { received.push_back(f); });

@@ -21,6 +21,8 @@
 #include <QTest>
 
 #include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace lumara;
 
@@ -213,9 +215,17 @@ void DesktopTest::secondStartWithoutFilesKeepsTheRule() {
 }
 
 void DesktopTest::markerLeftByACrashDoesNotLoseTheFile() {
-    // A marker with no window behind it: the start with a file becomes the
-    // running window and takes later files itself.
+    // A marker with no window behind it, naming a process that has ended:
+    // the start with a file becomes the running window.
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    waitpid(ended, nullptr, 0);
     QVERIFY(AddAtom(kInstanceAtom));
+    {
+        QFile marker(QString::fromStdString(AtomDirectory()) + QStringLiteral("/LUMARA"));
+        QVERIFY(marker.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        marker.write(QByteArray::number(qint64(ended)) + '\n');
+    }
     auto viewer = startViewer({file("plain")});
     QVERIFY(viewer->waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(
