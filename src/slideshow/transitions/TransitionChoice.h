@@ -47,12 +47,9 @@ int EntryForOldCode(long long code, const UniformRandom& random);
 TransitionRecord ResolveCategory(const TransitionRecord& chosen, int previousKind,
                                  const UniformRandom& random);
 
-// Effects speed: 0 "Faster", 1 "Normal", 2 "Slower", 3 "Slowest".
-inline constexpr int kEffectsSpeedFaster = 0;
-inline constexpr int kEffectsSpeedSlowest = 3;
-
 // Sets Pace, StepDelay and Grain (and for some kinds Kind and Variant) for the
-// speed and the picture; screenWidth sizes the strip of the scrolled-over wipe.
+// speed (0 "Faster", 1 "Normal", 2 "Slower", 3 "Slowest"; others held to
+// that range) and the picture; screenWidth sizes the strip of the scrolled-over wipe.
 TransitionRecord AdaptTransition(TransitionRecord record, int speed, int width, int height,
                                  int screenWidth);
 
