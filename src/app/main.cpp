@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     StartupInfo startup;
     if (!files.empty()) startup.commandLine = ParseCommandLine({files.front()}, workingFolder);
     if (startup.commandLine.empty) {
-        doc.state.PreviousFile = "*";
+        doc.state.PreviousFile.assign(1, '*');
         doc.state.CurrentFile.clear();
     } else {
         doc.state.CurrentFile = doc.state.PreviousFile = startup.commandLine.path;
