@@ -4,8 +4,10 @@
 #include "Orientation.h"
 #include "codecs/imglib/ImgParallel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace lumara {
 
@@ -96,28 +98,80 @@ Bitmap RotatePicture(const Bitmap& picture, int hundredths, uint32_t background)
     const int64_t stride = src->RowBytes();
     const uint8_t* base = src->Bits();
 
+    // Where along a row the sample lies in [lo, hi) on both axes: the exact
+    // run of columns, as positions are linear in x and the box is convex.
+    const auto span = [&](int64_t fx0, int64_t fy0, int64_t loX, int64_t hiX, int64_t loY,
+                          int64_t hiY, int& a, int& b) {
+        const auto inside = [&](int x) {
+            const int64_t fx = fx0 + stepXx * x, fy = fy0 + stepXy * x;
+            return fx >= loX && fx < hiX && fy >= loY && fy < hiY;
+        };
+        double first = 0, last = dw;
+        const auto clip = [&](double start, double step, double lo, double hi) {
+            if (step == 0) {
+                if (start < lo || start >= hi) first = last;
+                return;
+            }
+            double t0 = (lo - start) / step, t1 = (hi - start) / step;
+            if (t0 > t1) std::swap(t0, t1);
+            first = std::max(first, t0);
+            last = std::min(last, t1);
+        };
+        clip(double(fx0), double(stepXx), double(loX), double(hiX));
+        clip(double(fy0), double(stepXy), double(loY), double(hiY));
+        a = int(std::clamp(std::floor(first) - 1, 0.0, double(dw)));
+        b = int(std::clamp(std::ceil(last) + 1, 0.0, double(dw)));
+        if (a >= b) {
+            a = b = 0;
+            return;
+        }
+        while (a < b && !inside(a))
+            ++a;
+        while (b > a && !inside(b - 1))
+            --b;
+    };
+
     ForEachRowBand(dh, GeometryThreads(int64_t(dw) * dh * 4), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            int64_t fx = originX + stepYx * y, fy = originY + stepYy * y;
-            uint8_t* d = out.ScanLine(y);
-            for (int x = 0; x < dw; ++x, d += 3, fx += stepXx, fy += stepXy) {
-                const int64_t ix = fx >> kFracBits, iy = fy >> kFracBits;
-                const int wx = int((fx >> (kFracBits - 8)) & 255);
-                const int wy = int((fy >> (kFracBits - 8)) & 255);
-                if (ix >= 0 && iy >= 0 && ix < sw - 1 && iy < sh - 1) {
-                    const uint8_t* p = base + iy * stride + ix * 3;
-                    const uint8_t* q = p + stride;
-                    d[0] = Mix(p[0], p[3], q[0], q[3], wx, wy);
-                    d[1] = Mix(p[1], p[4], q[1], q[4], wx, wy);
-                    d[2] = Mix(p[2], p[5], q[2], q[5], wx, wy);
+            const int64_t fx0 = originX + stepYx * y, fy0 = originY + stepYy * y;
+            uint8_t* row = out.ScanLine(y);
+            // Columns whose four neighbours are all inside, and those that
+            // touch the picture at all; the rest is background.
+            int inA, inB, touchA, touchB;
+            span(fx0, fy0, 0, int64_t(sw - 1) << kFracBits, 0, int64_t(sh - 1) << kFracBits, inA,
+                 inB);
+            span(fx0, fy0, -kFracOne, int64_t(sw) << kFracBits, -kFracOne, int64_t(sh) << kFracBits,
+                 touchA, touchB);
+            if (touchA >= touchB) touchA = touchB = 0;
+            if (inA >= inB) inA = inB = touchA;
+            for (int x = 0; x < dw; ++x) {
+                uint8_t* d = row + size_t(x) * 3;
+                if (x < touchA || x >= touchB) {
+                    d[0] = bg[0], d[1] = bg[1], d[2] = bg[2];
                     continue;
                 }
-                if (ix < -1 || iy < -1 || ix >= sw || iy >= sh) {
-                    d[0] = bg[0], d[1] = bg[1], d[2] = bg[2];
+                if (x == inA && inA < inB) {
+                    // The interior run: no checks per pixel.
+                    int64_t fx = fx0 + stepXx * x, fy = fy0 + stepXy * x;
+                    for (; x < inB; ++x, d += 3, fx += stepXx, fy += stepXy) {
+                        const int64_t ix = fx >> kFracBits, iy = fy >> kFracBits;
+                        const int wx = int((fx >> (kFracBits - 8)) & 255);
+                        const int wy = int((fy >> (kFracBits - 8)) & 255);
+                        const uint8_t* p = base + iy * stride + ix * 3;
+                        const uint8_t* q = p + stride;
+                        d[0] = Mix(p[0], p[3], q[0], q[3], wx, wy);
+                        d[1] = Mix(p[1], p[4], q[1], q[4], wx, wy);
+                        d[2] = Mix(p[2], p[5], q[2], q[5], wx, wy);
+                    }
+                    --x;
                     continue;
                 }
                 // Along the edge: neighbours outside the picture are background,
                 // so the border blends into it instead of being cut hard.
+                const int64_t fx = fx0 + stepXx * x, fy = fy0 + stepXy * x;
+                const int64_t ix = fx >> kFracBits, iy = fy >> kFracBits;
+                const int wx = int((fx >> (kFracBits - 8)) & 255);
+                const int wy = int((fy >> (kFracBits - 8)) & 255);
                 const uint8_t* n[4];
                 for (int k = 0; k < 4; ++k) {
                     const int64_t px = ix + (k & 1), py = iy + (k >> 1);

@@ -193,39 +193,33 @@ void TResizeForm::HeightTyped() {
 }
 
 void TResizeForm::XScaleTyped() {
-    if (updating_ || EditXScale->text().trimmed().isEmpty()) return;
-    if (!SizeMode()) return; // a position: taken as it is
-    const LimitedSide s =
-        SideFromScale(EditXScale->text().trimmed().toDouble(), startWidth_, request_.maximumWidth);
-    if (s.limited) Beep();
-    const bool was = updating_;
-    updating_ = true;
-    SetValue(EditWidth, s.value);
-    if (KeepAspect->isChecked()) {
-        const AspectPair p = ::lumara::KeepAspect(s.value, startWidth_, startHeight_,
-                                                  request_.maximumHeight, request_.maximumWidth);
-        SetValue(EditWidth, p.changed);
-        SetValue(EditHeight, p.other);
-        SetValue(EditYScale, ScaleOf(p.other, startHeight_));
-    }
-    updating_ = was;
+    ScaleTyped(true);
 }
 
 void TResizeForm::YScaleTyped() {
-    if (updating_ || EditYScale->text().trimmed().isEmpty()) return;
-    if (!SizeMode()) return;
-    const LimitedSide s = SideFromScale(EditYScale->text().trimmed().toDouble(), startHeight_,
-                                        request_.maximumHeight);
+    ScaleTyped(false);
+}
+
+void TResizeForm::ScaleTyped(bool x) {
+    QLineEdit* scale = x ? EditXScale : EditYScale;
+    // Scales mean something only in size mode; elsewhere the field is a position.
+    if (updating_ || scale->text().trimmed().isEmpty() || !SizeMode()) return;
+    const int start = x ? startWidth_ : startHeight_;
+    const int otherStart = x ? startHeight_ : startWidth_;
+    const int maximum = x ? request_.maximumWidth : request_.maximumHeight;
+    const int otherMaximum = x ? request_.maximumHeight : request_.maximumWidth;
+    QLineEdit* side = x ? EditWidth : EditHeight;
+    const LimitedSide s = SideFromScale(scale->text().trimmed().toDouble(), start, maximum);
     if (s.limited) Beep();
     const bool was = updating_;
     updating_ = true;
-    SetValue(EditHeight, s.value);
+    SetValue(side, s.value);
     if (KeepAspect->isChecked()) {
-        const AspectPair p = ::lumara::KeepAspect(s.value, startHeight_, startWidth_,
-                                                  request_.maximumWidth, request_.maximumHeight);
-        SetValue(EditHeight, p.changed);
-        SetValue(EditWidth, p.other);
-        SetValue(EditXScale, ScaleOf(p.other, startWidth_));
+        const AspectPair p =
+            ::lumara::KeepAspect(s.value, start, otherStart, otherMaximum, maximum);
+        SetValue(side, p.changed);
+        SetValue(x ? EditHeight : EditWidth, p.other);
+        SetValue(x ? EditYScale : EditXScale, ScaleOf(p.other, otherStart));
     }
     updating_ = was;
 }

@@ -90,6 +90,7 @@ class TResizeForm : public QDialog {
     void SetValue(QLineEdit* edit, int value);
     // Width (or height) changed to v: limits, aspect, scale fields.
     void SideChanged(bool width, int64_t v);
+    void ScaleTyped(bool x);
     void ShowScales();
 
     ResizeFormRequest request_;
