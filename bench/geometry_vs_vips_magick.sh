@@ -3,6 +3,8 @@
 # ImageMagick doing the same on the same file, each reading the JPEG and
 # writing an uncompressed TIFF, all held to two threads. Best of three runs
 # each, and a plain copy (convert) as the floor a quarter turn can approach.
+# lumara-cli flushes its output to the disk before it ends (the others do
+# not), so on a busy disk compare CPU time as well: /usr/bin/time -f %U+%S.
 #
 # Needs the release build, vips (libvips-tools) and ImageMagick (scripts/install-deps).
 set -euo pipefail
