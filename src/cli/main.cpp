@@ -242,7 +242,7 @@ struct CliHost : BatchHost {
     const Document* doc = nullptr;
     const SaveTarget* target = nullptr;
     std::vector<std::string> written; // names SAVE lines wrote for this input
-    std::string error;                // why the last SAVE failed
+    std::string error;                // why the last SAVE or operation failed
 
     bool Save(const std::string& suffix) override {
         std::string reason;
@@ -260,6 +260,8 @@ struct CliHost : BatchHost {
         written.push_back(name);
         return true;
     }
+
+    void Failed(const std::string& message) override { error = message; }
 };
 
 // Which script lines have been reported in this run, shared by the workers:

@@ -49,6 +49,8 @@ struct DocumentState {
     // While the batch editor is open, commands record their lines.
     bool BatchRecording = false;
     int32_t PhotoCdStep = 3;
+    // The background colour setting (0x00RRGGBB) that rotations fill with.
+    uint32_t BackColor = 0;
 };
 
 class Document {

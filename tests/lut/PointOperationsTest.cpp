@@ -4,8 +4,11 @@
 #include "processing/lut/PointOperations.h"
 
 #include "TestImages.h"
+#include "codecs/imglib/ImgLib.h"
+#include "codecs/model/Exceptions.h"
 #include "document/Document.h"
 #include "processing/lut/LutFilters.h"
+#include "processing/operations/OperationGroups.h"
 #include "processing/operations/Operations.h"
 
 #include <gtest/gtest.h>
@@ -108,7 +111,7 @@ TEST(PointOperationTable, HoldsEveryToneKeyword) {
     };
     for (const char* keyword : keywords)
         EXPECT_NE(FindOperation(keyword), nullptr) << keyword;
-    EXPECT_EQ(Operations().size(), std::size(keywords));
+    EXPECT_EQ(ToneOperations().size(), std::size(keywords));
     EXPECT_EQ(FindOperation("gamma"), nullptr);
     EXPECT_EQ(FindOperation("WHITEBALANCE"), nullptr);
 }
@@ -168,6 +171,20 @@ TEST(PointOperationTable, EveryRowRunsAtItsLimits) {
             Bitmap image = NoiseImage(17, 9, 4);
             ChannelMaps maps;
             Histograms hist;
+            if (op.changesSize) {
+                // A size beyond the (lowered) pixel limit is refused with the
+                // picture unchanged; any other gives a whole picture.
+                ImgSetMaxImagePixels(1 << 16);
+                const Bitmap before = image;
+                try {
+                    op.run(image, maps, hist, values);
+                    EXPECT_FALSE(image.Empty());
+                } catch (const Exception&) {
+                    EXPECT_TRUE(image.SamePixels(before));
+                }
+                ImgSetMaxImagePixels(0);
+                continue;
+            }
             op.run(image, maps, hist, values);
             EXPECT_EQ(image.Width(), 17);
             EXPECT_EQ(image.Depth(), 24);
@@ -190,6 +207,16 @@ TEST(PointOperationTable, EveryRowSurvivesWildValues) {
             Bitmap image = NoiseImage(11, 5, static_cast<uint32_t>(round));
             ChannelMaps maps;
             Histograms hist;
+            if (op.changesSize) {
+                // Sides below 1 are refused, with the picture unchanged.
+                try {
+                    op.run(image, maps, hist, values);
+                    EXPECT_FALSE(image.Empty());
+                } catch (const Exception&) {
+                    EXPECT_EQ(image.Height(), 5);
+                }
+                continue;
+            }
             op.run(image, maps, hist, values);
             EXPECT_EQ(image.Height(), 5);
         }

@@ -130,6 +130,7 @@ void TWebForm::CreateMenus() {
     PopupMenu->setObjectName(QStringLiteral("MainMenu"));
     CreateBars();
     colorCommands_ = std::make_unique<ColorCommands>(*this);
+    geometryCommands_ = std::make_unique<GeometryCommands>(*this, *this);
 
     commands.Add({Submenu("mnuFile", "&File", ""), Submenu("mnuEdit", "&Edit", ""),
                   Submenu("mnuView", "&View", ""),
@@ -139,6 +140,7 @@ void TWebForm::CreateMenus() {
     commands.Add(viewCommands_.Rows());
     commands.Add(layoutCommands_.Rows());
     commands.Add(colorCommands_->Rows());
+    commands.Add(geometryCommands_->Rows());
     commands.afterRun = [this] { RefreshCommandState(); };
     commands.Build(
         *this, *menuBar(),
@@ -433,6 +435,7 @@ void TWebForm::ReopenCurrentFile(ReopenReason) {
 }
 
 void TWebForm::SetBackColor(const QColor& color) {
+    doc.state.BackColor = QColorToBackColor(color);
     QPalette pal = ScrollBox->palette();
     pal.setColor(QPalette::Window, color);
     ScrollBox->setPalette(pal);

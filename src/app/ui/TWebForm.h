@@ -16,6 +16,7 @@
 #include "document/ui/ViewCommands.h"
 #include "gui/CommandHost.h"
 #include "gui/CommandRegistry.h"
+#include "processing/geometry/ui/GeometryCommands.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -51,7 +52,8 @@ class TWebForm : public QMainWindow,
                  public CommandHost,
                  public FileCommandHost,
                  public ViewCommandHost,
-                 public LayoutCommandHost {
+                 public LayoutCommandHost,
+                 public GeometryCommandHost {
     Q_OBJECT
   public:
     // loader: the one start-up used for a command-line JPEG, or none.
@@ -155,6 +157,15 @@ class TWebForm : public QMainWindow,
     QWidget* Window() override { return this; }
     void UndoLastChange() override { mnuUndoClick(); }
     void RecordBatchStep(const std::string& line) override { doc.RecordBatchStep(line); }
+
+    // What the geometry commands see of the window (WebFormOperations.cpp).
+    bool BackUpImage() override;
+    void ShowBusy(const QString& text) override { Busy(text); }
+    void ShowReady() override { StatusReady(); }
+    uint32_t BackgroundColour() const override { return BackColorRgb(); }
+    std::optional<TRect> TrimSelection() const override { return std::nullopt; }
+    void SelectHandTool() override;
+    QColor WindowColour() const override;
 
     // What the Options dialog needs from the window.
     int DisplayBitsPerPixel() const override { return doc.state.DisplayBitsPerPixel; }
@@ -260,6 +271,7 @@ class TWebForm : public QMainWindow,
     bool handToolActive_ = false;
     bool clipboardHasBitmap_ = false;
     std::unique_ptr<ColorCommands> colorCommands_;
+    std::unique_ptr<GeometryCommands> geometryCommands_;
     FileCommands fileCommands_{*this};
     ViewCommands viewCommands_{*this};
     LayoutCommands layoutCommands_{*this};

@@ -111,6 +111,21 @@ bool TWebForm::RunOnSurface(const QString& busyText, const std::function<void(Bi
     return true;
 }
 
+bool TWebForm::BackUpImage() {
+    Sky95->Stretch = true;
+    const bool backedUp = AutoBackUpWithMessage(doc, busy.get());
+    RefreshCommandState();
+    return backedUp;
+}
+
+void TWebForm::SelectHandTool() {
+    mnuHandToolClick();
+}
+
+QColor TWebForm::WindowColour() const {
+    return palette().color(QPalette::Base);
+}
+
 int TWebForm::SetColorQuality(const QString& title, int highest, int initial) {
     TValueDlgParam p;
     p.minimum = 0;

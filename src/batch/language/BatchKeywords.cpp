@@ -1,7 +1,10 @@
 #include "BatchKeywords.h"
 
 #include "document/Document.h"
+#include "processing/geometry/TextMark.h"
 #include "processing/operations/Operations.h"
+
+#include <exception>
 
 #include <vector>
 
@@ -62,12 +65,38 @@ std::vector<BatchKeyword> buildTable() {
             row.ranges[size_t(k)] = {op.params[size_t(k)].batchMin, op.params[size_t(k)].batchMax};
         row.perform = [opp = &op](BatchContext& c, const BatchInstruction& i) {
             ensure24(c.doc);
-            RunOperation(c.doc, *opp, c.doc.surface, i.fields);
+            try {
+                RunOperation(c.doc, *opp, c.doc.surface, i.fields);
+            } catch (const std::exception& e) {
+                // The row left the picture as it was; say why and go on.
+                c.host.Failed(std::string(opp->keyword) + ": " + e.what());
+                return;
+            }
             c.doc.state.ImageModified = true;
             c.host.Refresh();
         };
         rows.push_back(std::move(row));
     }
+
+    // Text marks carry their text, not numbers.
+    static constexpr std::string_view kTextMarks[] = {
+        "TEXTMARK_TOPLEFT", "TEXTMARK_TOPRIGHT", "TEXTMARK_BOTTOMLEFT", "TEXTMARK_BOTTOMRIGHT"};
+    for (int corner = 0; corner < 4; ++corner)
+        rows.push_back({kTextMarks[corner],
+                        0,
+                        {},
+                        nullptr,
+                        "text",
+                        [corner](BatchContext& c, const BatchInstruction& i) {
+                            try {
+                                TextMark(c.doc.surface, i.text, corner);
+                            } catch (const std::exception& e) {
+                                c.host.Failed(std::string(kTextMarks[corner]) + ": " + e.what());
+                                return;
+                            }
+                            c.doc.state.ImageModified = true;
+                            c.host.Refresh();
+                        }});
     return rows;
 }
 

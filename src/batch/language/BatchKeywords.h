@@ -37,6 +37,8 @@ class BatchHost {
     }
     // The surface changed and may be repainted.
     virtual void Refresh() {}
+    // A line's operation failed; the picture is as it was before the line.
+    virtual void Failed(const std::string& message) { (void)message; }
 };
 
 struct BatchContext {

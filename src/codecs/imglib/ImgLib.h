@@ -90,6 +90,8 @@ bool ImgGetPage(HIMG image, int* page);
 // Decoders refuse pictures of more pixels than this before taking memory
 // (1 gigapixel by default; the fuzzer lowers it).
 void ImgSetMaxImagePixels(uint64_t pixels);
+// The limit now in force; operations that make new pictures keep to it too.
+uint64_t ImgMaxImagePixels();
 
 // ImgReduceColors flags; other bits are ignored, so 0 (or the loader's 68)
 // asks for a palette chosen for the image with Floyd-Steinberg dithering.

@@ -167,6 +167,10 @@ void ImgSetMaxImagePixels(uint64_t pixels) {
     gMaxPixels.store(pixels == 0 ? kDefaultMaxPixels : pixels, std::memory_order_relaxed);
 }
 
+uint64_t ImgMaxImagePixels() {
+    return imgdecode::MaxImagePixels();
+}
+
 HIMG ImgOpenSolo(const std::string& path, int /*flags*/) {
     std::shared_ptr<std::vector<uint8_t>> bytes;
     try {

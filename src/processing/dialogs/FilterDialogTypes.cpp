@@ -200,7 +200,12 @@ std::vector<FilterDialogType> BuildTable() {
         row.maskWork = type == 520;
         t.push_back(With(row, W::Slider2To2, P::None, keyword, B::TestedValue2));
     }
-    t.push_back(With(Plain(250), W::Slider2To2, P::None, {}, B::None));
+    // Mosaic: Tile with slider 1; the command records its own line.
+    {
+        FilterDialogType row = Plain(250);
+        row.operation = "MOSAIC";
+        t.push_back(With(row, W::Slider2To2, P::Tested, {}, B::None));
+    }
 
     // Limit.
     constexpr std::string_view limitKeywords[] = {"LIMIT_ALL", "LIMIT_RED", "LIMIT_GRN",
@@ -443,6 +448,8 @@ OperationValues DialogOperationValues(const Document& doc, const FilterDialogTyp
         return {doc.FilterValue1, doc.FilterValue2, 0};
     case PreviewValues::Value3:
         return {doc.FilterValue3, 0, 0};
+    case PreviewValues::Tested:
+        return {doc.TestedValue, 0, 0};
     case PreviewValues::None:
         break;
     }

@@ -60,7 +60,8 @@ enum class FilterWrite {
 };
 
 // Which filter values the preview's point operation receives, in its order.
-enum class PreviewValues { None, Values123, Values12, Value3 };
+// Tested: slider 1's position at the Test (TestedValue).
+enum class PreviewValues { None, Values123, Values12, Value3, Tested };
 
 // The shape of Apply's batch line after its keyword.
 enum class BatchForm {

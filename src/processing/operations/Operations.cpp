@@ -9,7 +9,7 @@ namespace lumara {
 
 void OperationEntry::operator()(Bitmap& picture, ChannelMaps& maps, Histograms& histograms,
                                 OperationValues& values) const {
-    OperationContext context{picture, maps, histograms, values, {}, {}};
+    OperationContext context{picture, maps, histograms, values, {}, {}, 0};
     function(context);
     values = context.values;
 }
@@ -21,6 +21,7 @@ namespace {
 using OperationGroup = std::span<const Operation> (*)();
 constexpr OperationGroup kGroups[] = {
     ToneOperations,
+    GeometryOperations,
 };
 
 std::vector<Operation> JoinGroups() {
@@ -57,9 +58,19 @@ bool ArgumentsInRange(const Operation& op, const OperationValues& values) {
 OperationValues RunOperation(Document& doc, const Operation& op, Bitmap& picture,
                              const OperationValues& arguments, std::function<void(int)> progress,
                              std::function<bool()> cancelled) {
-    OperationContext context{
-        picture, doc.maps, doc.histograms, arguments, std::move(progress), std::move(cancelled)};
+    OperationContext context{picture,
+                             doc.maps,
+                             doc.histograms,
+                             arguments,
+                             std::move(progress),
+                             std::move(cancelled),
+                             doc.state.BackColor};
     op.run(context);
+    if (&picture == &doc.surface) {
+        doc.state.ImageWidth = picture.Width();
+        doc.state.ImageHeight = picture.Height();
+        doc.state.ImageBitsPerPixel = int16_t(picture.Depth());
+    }
     int* filter[3] = {&doc.FilterValue1, &doc.FilterValue2, &doc.FilterValue3};
     for (int i = 0; i < op.filterValues && i < 3; ++i)
         *filter[i] = context.values[size_t(i)];

@@ -10,6 +10,7 @@
 #include "processing/lut/Histograms.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string_view>
@@ -53,6 +54,9 @@ struct OperationContext {
     // Optional: percent done, and a question whether to stop early.
     std::function<void(int)> progress;
     std::function<bool()> cancelled;
+    // The background colour setting (0x00RRGGBB): what a rotation fills the
+    // uncovered corners with.
+    uint32_t background = 0;
 };
 
 using OperationFunction = void (*)(OperationContext&);
@@ -79,6 +83,9 @@ struct Operation {
     // 3 for the rows that measure their own shifts.
     int filterValues = 0;
     OperationEntry run;
+    // The row may give the picture another size (a rotation, a resize); it
+    // refuses sizes it cannot make by throwing, with the picture unchanged.
+    bool changesSize = false;
 };
 
 std::span<const Operation> Operations();
@@ -88,8 +95,10 @@ const Operation* FindOperation(std::string_view keyword);
 // Values of the row's arguments that a batch line may carry.
 bool ArgumentsInRange(const Operation& op, const OperationValues& values);
 
-// Runs the row on picture with doc's maps and histograms, then sets
-// FilterValue1..filterValues from the values the row ends with. Every caller
+// Runs the row on picture with doc's maps, histograms and background
+// colour, then sets FilterValue1..filterValues from the values the row ends
+// with; when picture is doc's surface, the document's size and depth follow
+// it. An exception from the row passes through with nothing changed. Every caller
 // (menu command, batch line, lumara-cli, dialog preview) comes through here.
 // Returns the values the row ended with.
 OperationValues RunOperation(Document& doc, const Operation& op, Bitmap& picture,
