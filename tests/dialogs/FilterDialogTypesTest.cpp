@@ -459,7 +459,7 @@ TEST(PreviewEqualsBatch, LimitMatchesTheCommandsLine) {
 
 // Types whose operation does not exist yet show the plain copy.
 TEST(FilterTest, TypesWithoutAnOperationShowThePlainCopy) {
-    for (int type : {1, 30, 150, 151, 160, 230, 410, 501, 510, 999}) {
+    for (int type : {150, 151, 160, 241, 410, 501, 510, 999}) {
         Document doc;
         doc.surface = Photo(100, 80);
         const FilterTestResult r = RunFilterTest(doc, FindFilterDialogType(type), {10, 20, 30},

@@ -21,6 +21,7 @@ namespace {
 using OperationGroup = std::span<const Operation> (*)();
 constexpr OperationGroup kGroups[] = {
     ToneOperations,
+    FilterOperations,
 };
 
 std::vector<Operation> JoinGroups() {

@@ -79,6 +79,9 @@ struct Operation {
     // 3 for the rows that measure their own shifts.
     int filterValues = 0;
     OperationEntry run;
+    // How many pixels around a pixel its result depends on (0: only its
+    // own); a preview of part of the picture filters that much more.
+    int reach = 0;
 };
 
 std::span<const Operation> Operations();
