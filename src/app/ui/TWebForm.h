@@ -35,6 +35,7 @@ namespace lumara {
 class TPix;
 class BusyStatus;
 class ColorCommands;
+class FilterCommands;
 
 // What the program entry hands the window.
 struct StartupInfo {
@@ -257,6 +258,7 @@ class TWebForm : public QMainWindow,
     bool handToolActive_ = false;
     bool clipboardHasBitmap_ = false;
     std::unique_ptr<ColorCommands> colorCommands_;
+    std::unique_ptr<FilterCommands> filterCommands_;
     FileCommands fileCommands_{*this};
     ViewCommands viewCommands_{*this};
     LayoutCommands layoutCommands_{*this};

@@ -113,29 +113,26 @@ void FilterCommands::RunFilterDialogCommand(int type) {
     host_.AutoConvert();
 }
 
-void FilterCommands::Descreen(const std::string& keyword) {
+bool FilterCommands::RunWithoutDialog(const std::string& keyword) {
     Document& doc = host_.Doc();
     const Operation* op = FindOperation(keyword);
-    if (!op || doc.surface.Empty()) return;
-    if (!host_.BeginImageOperation()) return;
-    if (!host_.RunOnSurface(QString::fromUtf8(op->busyText),
-                            [&](Bitmap& bitmap) { RunOperation(doc, *op, bitmap, {}); }))
-        return;
-    if (!doc.state.BatchRunning) host_.RecordBatchStep(keyword);
+    if (!op || doc.surface.Empty()) return false;
+    if (!host_.BeginImageOperation()) return false;
+    // A failure (no memory for Enrich's enlarged copy) leaves the picture as
+    // it was; RunOnSurface says so, and nothing is recorded.
+    return host_.RunOnSurface(QString::fromUtf8(op->busyText),
+                              [&](Bitmap& bitmap) { RunOperation(doc, *op, bitmap, {}); });
+}
+
+void FilterCommands::Descreen(const std::string& keyword) {
+    if (!RunWithoutDialog(keyword)) return;
+    if (!host_.Doc().state.BatchRunning) host_.RecordBatchStep(keyword);
 }
 
 void FilterCommands::mnuDelace1Click(const std::string& keyword) {
-    Document& doc = host_.Doc();
-    const Operation* op = FindOperation(keyword);
-    if (!op || doc.surface.Empty()) return;
-    if (!host_.BeginImageOperation()) return;
-    // A failure (no memory for the enlarged copy) leaves the picture as it
-    // was; RunOnSurface says so and nothing is recorded.
-    if (!host_.RunOnSurface(QString::fromUtf8(op->busyText),
-                            [&](Bitmap& bitmap) { RunOperation(doc, *op, bitmap, {}); }))
-        return;
+    if (!RunWithoutDialog(keyword)) return;
     host_.ImageChanged();
-    if (doc.state.BatchRunning) return;
+    if (host_.Doc().state.BatchRunning) return;
     host_.AutoConvert();
     host_.RecordBatchStep(keyword);
 }

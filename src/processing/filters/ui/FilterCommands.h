@@ -32,6 +32,9 @@ class FilterCommands {
     int RememberedStrength(int type) const;
 
   private:
+    // The frame and the row's pass; false when the command stopped or failed.
+    bool RunWithoutDialog(const std::string& keyword);
+
     CommandHost& host_;
     std::map<int, int> positions_;
     std::map<int, int> strengths_;
