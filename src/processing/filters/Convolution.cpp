@@ -20,8 +20,8 @@ namespace {
 
 // Corner weight a, edge weight b, centre c: four products per byte.
 LUMARA_VECTOR_CLONES
-void SymmetricRow(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, uint8_t* out, int end,
-                  int a, int b, int c, int d) {
+void SymmetricRow(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, uint8_t* __restrict out,
+                  int end, int a, int b, int c, int d) {
     const float inverse = 1.0f / static_cast<float>(d);
     for (int p = 3; p < end; ++p) {
         const int q = p + 3;
@@ -33,8 +33,8 @@ void SymmetricRow(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, uint8
 }
 
 LUMARA_VECTOR_CLONES
-void GeneralRow(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, uint8_t* out, int end,
-                const int* w, int d) {
+void GeneralRow(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, uint8_t* __restrict out,
+                int end, const int* w, int d) {
     const float inverse = 1.0f / static_cast<float>(d);
     for (int p = 3; p < end; ++p) {
         const int q = p + 3;
@@ -46,8 +46,9 @@ void GeneralRow(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, uint8_t
 }
 
 LUMARA_VECTOR_CLONES
-void ThresholdedAverageRow(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, uint8_t* out,
-                           int end, int threshold, int centreWeight, int d) {
+void ThresholdedAverageRow(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2,
+                           uint8_t* __restrict out, int end, int threshold, int centreWeight,
+                           int d) {
     const float inverse = 1.0f / static_cast<float>(d);
     for (int p = 3; p < end; ++p) {
         const int q = p + 3;
@@ -68,16 +69,21 @@ constexpr int kDescreen[3][25] = {
 };
 constexpr int kDescreenDivisor[3] = {21, 31, 31};
 
+// Each window row through a pointer of its own, so the compiler sees five
+// independent streams and vectorises across the bytes of the row.
 template <int Level>
-[[gnu::always_inline]] inline void DescreenBody(const uint8_t* const* rows, uint8_t* out, int end) {
-    constexpr float inverse = 1.0f / static_cast<float>(kDescreenDivisor[Level]);
+[[gnu::always_inline]] inline void DescreenBody(const uint8_t* const* rows, uint8_t* __restrict out,
+                                                int end) {
+    constexpr int d = kDescreenDivisor[Level];
+    constexpr float inverse = 1.0f / static_cast<float>(d);
+    const uint8_t* __restrict r[5] = {rows[0] + 6, rows[1] + 6, rows[2] + 6, rows[3] + 6,
+                                      rows[4] + 6};
     for (int p = 6; p < end; ++p) {
-        const int q = p + 6;
         int s = 0;
 #pragma GCC unroll 25
         for (int k = 0; k < 25; ++k)
-            s += kDescreen[Level][k] * rows[k / 5][q + 3 * (k % 5 - 2)];
-        out[p] = static_cast<uint8_t>(DivideClamped(s, kDescreenDivisor[Level], inverse));
+            s += kDescreen[Level][k] * r[k / 5][p + 3 * (k % 5 - 2)];
+        out[p] = static_cast<uint8_t>(DivideClamped(s, d, inverse));
     }
 }
 

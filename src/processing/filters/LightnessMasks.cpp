@@ -29,17 +29,17 @@ inline int LightnessOf(int a, int b, int c) {
 
 // Sum of the five window rows at every byte of the padded row.
 LUMARA_VECTOR_CLONES
-void ColumnSums(const uint8_t* const* rows, uint16_t* sums, int bytes) {
+void ColumnSums(const uint8_t* const* rows, uint16_t* __restrict sums, int bytes) {
+    const uint8_t *r0 = rows[0], *r1 = rows[1], *r2 = rows[2], *r3 = rows[3], *r4 = rows[4];
     for (int q = 0; q < bytes; ++q)
-        sums[q] =
-            static_cast<uint16_t>(rows[0][q] + rows[1][q] + rows[2][q] + rows[3][q] + rows[4][q]);
+        sums[q] = static_cast<uint16_t>(r0[q] + r1[q] + r2[q] + r3[q] + r4[q]);
 }
 
 // The 5x5 means of the processed pixels (columns 2 .. width-3) of one row:
 // means[p] for output byte p. sum div 25 as a multiply and shift, exact for
 // every sum up to 25 x 255.
 LUMARA_VECTOR_CLONES
-void WindowMeans(const uint16_t* sums, uint8_t* means, int end) {
+void WindowMeans(const uint16_t* sums, uint8_t* __restrict means, int end) {
     for (int p = 6; p < end; ++p) {
         const int q = p + 6;
         const uint32_t s =

@@ -103,8 +103,9 @@ const Shape& ShapeOf(int level) {
 LUMARA_VECTOR_CLONES
 void RunNetwork(uint8_t* values, const Comparator* net, int count) {
     for (int c = 0; c < count; ++c) {
-        uint8_t* lo = values + net[c].low * kBlock;
-        uint8_t* hi = values + net[c].high * kBlock;
+        // Two different rows of the block: never the same bytes.
+        uint8_t* __restrict lo = values + net[c].low * kBlock;
+        uint8_t* __restrict hi = values + net[c].high * kBlock;
         for (int b = 0; b < kBlock; ++b) {
             const uint8_t x = lo[b], y = hi[b];
             lo[b] = x < y ? x : y;
