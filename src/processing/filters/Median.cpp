@@ -125,6 +125,42 @@ void ApplySpot(const uint8_t* current, const uint8_t* median, uint8_t* out, int 
     }
 }
 
+// The full 3x3 square: each column of three sorted once (neighbouring bytes
+// share it), then the median of nine is the median of the largest low, the
+// median middle and the smallest high.
+LUMARA_VECTOR_CLONES
+void SortColumns(const uint8_t* __restrict r0, const uint8_t* __restrict r1,
+                 const uint8_t* __restrict r2, uint8_t* __restrict lo, uint8_t* __restrict mid,
+                 uint8_t* __restrict hi, int bytes) {
+    for (int q = 0; q < bytes; ++q) {
+        const uint8_t a = r0[q], b = r1[q], c = r2[q];
+        const uint8_t ab = a < b ? a : b, ba = a < b ? b : a;
+        const uint8_t low = ab < c ? ab : c, up = ab < c ? c : ab;
+        lo[q] = low;
+        mid[q] = up < ba ? up : ba;
+        hi[q] = up < ba ? ba : up;
+    }
+}
+
+[[gnu::always_inline]] inline uint8_t Median3(uint8_t a, uint8_t b, uint8_t c) {
+    const uint8_t low = a < b ? a : b, high = a < b ? b : a;
+    const uint8_t upper = high < c ? high : c;
+    return low < upper ? upper : low;
+}
+
+LUMARA_VECTOR_CLONES
+void Median3x3Row(const uint8_t* __restrict lo, const uint8_t* __restrict mid,
+                  const uint8_t* __restrict hi, uint8_t* __restrict out, int bytes) {
+    for (int p = 0; p < bytes; ++p) {
+        const int q = p + 3;
+        const uint8_t l0 = lo[q - 3], l1 = lo[q], l2 = lo[q + 3];
+        const uint8_t h0 = hi[q - 3], h1 = hi[q], h2 = hi[q + 3];
+        const uint8_t maxLow = std::max(std::max(l0, l1), l2);
+        const uint8_t minHigh = std::min(std::min(h0, h1), h2);
+        out[p] = Median3(maxLow, Median3(mid[q - 3], mid[q], mid[q + 3]), minHigh);
+    }
+}
+
 } // namespace
 
 int MedianCells(int level) {
@@ -143,6 +179,22 @@ void Median(Bitmap& picture, int level, int spot) {
     const int bytes = width * 3;
     const int reach = shape.reach;
     const int k = (shape.cells - 1) / 2;
+    if (std::clamp(level, 1, 9) == 2) {
+        const int padded = bytes + 6;
+        WindowPass(picture, 1, 0, picture.Height(), [&]() -> WindowRow {
+            auto scratch = std::make_shared<std::vector<uint8_t>>(size_t(padded) * 4);
+            return [&, scratch](const uint8_t* const* rows, uint8_t* out, int) {
+                uint8_t* lo = scratch->data();
+                uint8_t* mid = lo + padded;
+                uint8_t* hi = mid + padded;
+                uint8_t* median = hi + padded;
+                SortColumns(rows[0], rows[1], rows[2], lo, mid, hi, padded);
+                Median3x3Row(lo, mid, hi, median, bytes);
+                ApplySpot(rows[1] + 3, median, out, bytes, spot);
+            };
+        });
+        return;
+    }
     WindowPass(picture, reach, 0, picture.Height(), [&]() -> WindowRow {
         auto values = std::make_shared<std::vector<uint8_t>>(size_t(shape.cells) * kBlock);
         return [&, values](const uint8_t* const* rows, uint8_t* out, int) {
