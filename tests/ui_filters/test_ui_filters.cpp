@@ -3,6 +3,7 @@
 // positions, the preview, Apply and Undo, the recorded lines, and the same
 // pixels as `lumara-cli apply` with the recorded line.
 #include "ScriptedDialogs.h"
+#include "WindowSession.h"
 #include "app/ui/TWebForm.h"
 #include "document/ImageWriter.h"
 #include "document/ui/TPix.h"
@@ -23,6 +24,9 @@
 #include <cstring>
 
 using namespace lumara;
+using lumara::testing::DriveFilterDialog;
+using lumara::testing::FilterScript;
+using lumara::testing::Session;
 
 namespace {
 
@@ -51,46 +55,6 @@ bool SamePixels(const Bitmap& a, const Bitmap& b) {
 QAction* MenuItem(TWebForm& form, const QString& name) {
     return form.findChild<QAction*>(name);
 }
-
-struct FilterScript {
-    std::array<int, 3> positions{};
-    int sliders = 0;
-    bool apply = true;
-    QString title;
-    std::array<int, 3> opened{};
-    Bitmap preview; // the after pane at Apply
-};
-
-void DriveFilterDialog(FilterScript& script) {
-    ScriptedDialogs::Installed().Drive<TFXdlg>("TFXdlg", [&script](TFXdlg& dlg) {
-        script.title = dlg.windowTitle();
-        QScrollBar* bars[3] = {dlg.ScrollBarCustom, dlg.ScrollBarCustom2, dlg.ScrollBarCustom3};
-        for (int i = 0; i < 3; ++i)
-            script.opened[size_t(i)] = bars[i]->value();
-        for (int i = 0; i < script.sliders; ++i)
-            bars[i]->setValue(script.positions[size_t(i)]);
-        dlg.btnTestClick();
-        script.preview = dlg.AfterPix->GetBitmap();
-        if (script.apply)
-            dlg.BtnOKClick();
-        else
-            dlg.BtnCancelClick();
-    });
-}
-
-struct Session {
-    ScriptedDialogs dialogs;
-    Document doc;
-    TWebForm form{doc, StartupInfo{}};
-
-    Session() { form.FormActivate(); }
-    explicit Session(const QString& path) : Session() { Open(path); }
-    void Open(const QString& path) {
-        dialogs.fileAnswers.push_back({path});
-        form.Action(QStringLiteral("mnuOpen"))->trigger();
-        QVERIFY(doc.state.ImageLoaded);
-    }
-};
 
 } // namespace
 
