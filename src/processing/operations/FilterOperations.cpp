@@ -18,8 +18,11 @@ constexpr OperationArgument Wide(int initial) {
     return Strength(1, 255, initial, 16, "1 (weak)", "255 (strong)", 1, 255);
 }
 
-constexpr OperationArgument Narrow(int max, int initial, std::string_view highLabel) {
-    return Strength(1, max, initial, 1, "1 (weak)", highLabel, 1, max);
+constexpr OperationArgument Narrow(int max, int initial, std::string_view highLabel,
+                                   std::string_view name = "strength") {
+    OperationArgument a = Strength(1, max, initial, 1, "1 (weak)", highLabel, 1, max);
+    a.name = name;
+    return a;
 }
 
 // The two sliders of Clean and Unsharp mask: "&Filter" (the threshold) and
@@ -61,7 +64,7 @@ const Operation kFilterOperations[] = {
                   [](OperationContext& c) { Soften(c.picture, c.values[0]); }),
               1),
     WithReach(Row("DESPECKLE", kCleaning, "Set Despeckle (Median) effect to", 1,
-                  {Narrow(9, 4, "9 (strong)")},
+                  {Narrow(9, 4, "9 (strong)", "level")},
                   [](OperationContext& c) { Median(c.picture, c.values[0], 0); }),
               3),
     WithReach(
