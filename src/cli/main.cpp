@@ -306,17 +306,27 @@ bool performLines(Document& doc, const std::vector<std::string>& lines, const st
     host.target = &target;
     BatchContext ctx{doc, host};
     bool saved = true;
-    PerformBatchScript(lines, ctx, [&](int n, const std::string& line, LineOutcome r) {
-        if (!host.error.empty()) {
-            errorLine(where + ":" + std::to_string(n) + ": " + host.error);
-            host.error.clear();
-            saved = false;
-        }
-        if (r == LineOutcome::Performed || r == LineOutcome::Empty) return;
-        if (reported && !reported->First(size_t(n - 1))) return;
-        const char* then = r == LineOutcome::OutOfRange ? ", line does nothing" : ", line ignored";
-        errorLine(where + ":" + std::to_string(n) + ": " + outcomeText(r) + then + ": " + line);
-    });
+    int lastLine = 0;
+    // A line whose operation fails (no memory for an enlarged copy) ends the
+    // run for this file with its reason; the picture is left as it was.
+    try {
+        PerformBatchScript(lines, ctx, [&](int n, const std::string& line, LineOutcome r) {
+            lastLine = n;
+            if (!host.error.empty()) {
+                errorLine(where + ":" + std::to_string(n) + ": " + host.error);
+                host.error.clear();
+                saved = false;
+            }
+            if (r == LineOutcome::Performed || r == LineOutcome::Empty) return;
+            if (reported && !reported->First(size_t(n - 1))) return;
+            const char* then =
+                r == LineOutcome::OutOfRange ? ", line does nothing" : ", line ignored";
+            errorLine(where + ":" + std::to_string(n) + ": " + outcomeText(r) + then + ": " + line);
+        });
+    } catch (const std::exception& e) {
+        errorLine(where + ":" + std::to_string(lastLine + 1) + ": " + e.what());
+        return false;
+    }
     return saved;
 }
 

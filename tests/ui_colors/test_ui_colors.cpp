@@ -3,6 +3,7 @@
 // (driven through its test hook), the recorded batch lines and the offer to
 // go back to 256 colours.
 #include "ScriptedDialogs.h"
+#include "WindowSession.h"
 #include "app/ui/TWebForm.h"
 #include "codecs/model/Exceptions.h"
 #include "document/ImageWriter.h"
@@ -24,6 +25,9 @@
 #include <set>
 
 using namespace lumara;
+using lumara::testing::DriveFilterDialog;
+using lumara::testing::FilterScript;
+using lumara::testing::Session;
 
 namespace {
 
@@ -52,47 +56,6 @@ bool SamePixels(const Bitmap& a, const Bitmap& b) {
 QAction* MenuItem(TWebForm& form, const QString& name) {
     return form.findChild<QAction*>(name);
 }
-
-// Drives the next filter dialog: slider positions, Test, then Apply or Cancel.
-struct FilterScript {
-    std::array<int, 3> positions{};
-    int sliders = 0;
-    bool apply = true;
-    bool test = true;
-    QString title;
-    std::array<int, 3> opened{}; // positions the dialog opened with
-};
-
-void DriveFilterDialog(FilterScript& script) {
-    ScriptedDialogs::Installed().Drive<TFXdlg>("TFXdlg", [&script](TFXdlg& dlg) {
-        script.title = dlg.windowTitle();
-        QScrollBar* bars[3] = {dlg.ScrollBarCustom, dlg.ScrollBarCustom2, dlg.ScrollBarCustom3};
-        for (int i = 0; i < 3; ++i)
-            script.opened[size_t(i)] = bars[i]->value();
-        for (int i = 0; i < script.sliders; ++i)
-            bars[i]->setValue(script.positions[size_t(i)]);
-        if (script.test) dlg.btnTestClick();
-        if (script.apply)
-            dlg.BtnOKClick();
-        else
-            dlg.BtnCancelClick();
-    });
-}
-
-// The window with scripted dialogs, optionally with a file open.
-struct Session {
-    ScriptedDialogs dialogs;
-    Document doc;
-    TWebForm form{doc, StartupInfo{}};
-
-    Session() { form.FormActivate(); }
-    explicit Session(const QString& path) : Session() { Open(path); }
-    void Open(const QString& path) {
-        dialogs.fileAnswers.push_back({path});
-        form.Action(QStringLiteral("mnuOpen"))->trigger();
-        QVERIFY(doc.state.ImageLoaded);
-    }
-};
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "document/ui/UndoCommand.h"
 #include "gui/Dialogs.h"
 #include "processing/dialogs/ui/ColorCommands.h"
+#include "processing/filters/ui/FilterCommands.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -141,6 +142,7 @@ void TWebForm::CreateMenus() {
     commands.Add(layoutCommands_.Rows());
     commands.Add(colorCommands_->Rows());
     commands.Add(geometryCommands_->Rows());
+    commands.Add((filterCommands_ = std::make_unique<FilterCommands>(*this))->Rows());
     commands.afterRun = [this] { RefreshCommandState(); };
     commands.Build(
         *this, *menuBar(),

@@ -36,6 +36,7 @@ namespace lumara {
 class TPix;
 class BusyStatus;
 class ColorCommands;
+class FilterCommands;
 
 // What the program entry hands the window.
 struct StartupInfo {
@@ -272,6 +273,7 @@ class TWebForm : public QMainWindow,
     bool clipboardHasBitmap_ = false;
     std::unique_ptr<ColorCommands> colorCommands_;
     std::unique_ptr<GeometryCommands> geometryCommands_;
+    std::unique_ptr<FilterCommands> filterCommands_;
     FileCommands fileCommands_{*this};
     ViewCommands viewCommands_{*this};
     LayoutCommands layoutCommands_{*this};

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace lumara {
 
 namespace {
@@ -37,7 +41,21 @@ void Bitmap::SetAllocationLimitForTesting(size_t bytes) {
 std::unique_ptr<uint8_t[]> AllocatePixels(size_t size) {
     const size_t limit = gAllocationLimit;
     if (limit != 0 && size > limit) return nullptr;
-    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size ? size : 1]);
+    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[size ? size : 1]);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // A photo's pixels are touched for the first time page by page; with 4 KB
+    // pages a 24-megapixel picture costs 18,000 page faults, which on a virtual
+    // machine take longer than decoding it. Large pages inside the block cut
+    // that by 512. Only a hint: the kernel may refuse, nothing changes then.
+    constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
+    if (pixels && size >= 4 * kLargePage) {
+        const auto begin = reinterpret_cast<uintptr_t>(pixels.get());
+        const uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
+        const uintptr_t last = (begin + size) & ~(kLargePage - 1);
+        if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+#endif
+    return pixels;
 }
 
 int64_t Bitmap::RowBytesFor(int64_t width, int depth) {

@@ -93,16 +93,14 @@ std::vector<FilterDialogType> BuildTable() {
     using B = BatchForm;
     using S = StartFrom;
 
-    // Neighbourhood filters: one slider; the line carries the tested value.
-    t.push_back(Plain(1, "OUTLIER", B::Tested));
-    t.push_back(Plain(3, "SOFTEN", B::Tested));
-    t.push_back(Plain(4, "DESPECKLE", B::Tested));
-    t.push_back(Plain(30, "GAUSSIAN", B::Tested));
-    t.push_back(Plain(31, "DEFOCUS", B::Tested));
-    t.push_back(Plain(32, "MEANREMOVAL", B::Tested));
-    t.push_back(Plain(33, "HIGHPASSMEDIUM", B::Tested));
-    t.push_back(Plain(34, "HIGHPASSLIGHT", B::Tested));
-    t.push_back(Plain(36, "UNSPOT", B::Tested));
+    // Neighbourhood filters: one slider; the preview and the line take the
+    // tested value.
+    constexpr std::pair<int, std::string_view> oneValue[] = {
+        {1, "OUTLIER"},         {3, "SOFTEN"},         {4, "DESPECKLE"},
+        {30, "GAUSSIAN"},       {31, "DEFOCUS"},       {32, "MEANREMOVAL"},
+        {33, "HIGHPASSMEDIUM"}, {34, "HIGHPASSLIGHT"}, {36, "UNSPOT"}};
+    for (const auto& [type, keyword] : oneValue)
+        t.push_back(With(OperationGlobal(type, keyword), W::None, P::Tested, keyword, B::Tested));
 
     // Gamma.
     t.push_back(
@@ -198,7 +196,14 @@ std::vector<FilterDialogType> BuildTable() {
         FilterDialogType row = Sliders(type, 2, kFilterNames);
         row.slider2AtFilterValue2 = true;
         row.maskWork = type == 520;
-        t.push_back(With(row, W::Slider2To2, P::None, keyword, B::TestedValue2));
+        // Clean and Unsharp mask preview the tested threshold and strength.
+        const bool filter = type == 230 || type == 231;
+        if (filter) {
+            row.operation = keyword;
+            row.helpContext = FindOperation(keyword)->helpContext;
+        }
+        t.push_back(
+            With(row, W::Slider2To2, filter ? P::TestedValue2 : P::None, keyword, B::TestedValue2));
     }
     // Mosaic: Tile with slider 1; the command records its own line.
     {
@@ -369,6 +374,15 @@ PreviewRegion VisibleRegion(int imageWidth, int imageHeight, int offsetX, int of
     return r;
 }
 
+PreviewRegion PadRegion(const PreviewRegion& region, int margin, int imageWidth, int imageHeight) {
+    PreviewRegion r;
+    r.x = std::max(0, region.x - margin);
+    r.y = std::max(0, region.y - margin);
+    r.width = std::min(imageWidth, region.x + region.width + margin) - r.x;
+    r.height = std::min(imageHeight, region.y + region.height + margin) - r.y;
+    return r;
+}
+
 Bitmap CopyRegion24(const Bitmap& source, const PreviewRegion& region) {
     Bitmap out;
     if (source.Empty() || region.width <= 0 || region.height <= 0) return out;
@@ -450,6 +464,8 @@ OperationValues DialogOperationValues(const Document& doc, const FilterDialogTyp
         return {doc.FilterValue3, 0, 0};
     case PreviewValues::Tested:
         return {doc.TestedValue, 0, 0};
+    case PreviewValues::TestedValue2:
+        return {doc.TestedValue, doc.FilterValue2, 0};
     case PreviewValues::None:
         break;
     }
@@ -473,11 +489,25 @@ FilterTestResult RunFilterTest(Document& doc, const FilterDialogType& row,
     FilterTestResult result;
     const PreviewRegion region = VisibleRegion(doc.surface.Width(), doc.surface.Height(), offsetX,
                                                offsetY, boxWidth, boxHeight);
-    // The mask types will take the duplicated work bitmap here once it
-    // exists; until then they preview the image itself.
-    result.after = CopyRegion24(doc.surface, region);
     SetTestFilterValues(doc, row, sliders, balanceColour);
-    result.previewed = RunPreviewOperation(doc, row, result.after);
+    const Operation* op = PreviewOperation(row);
+    if (op && op->reach > 0) {
+        // A neighbourhood filter needs the pixels around the visible part:
+        // filtered with a margin (one more than its reach, for the wider
+        // bottom border of the fixed windows) and then cut back, the preview
+        // equals the same part of the applied picture.
+        const PreviewRegion padded =
+            PadRegion(region, op->reach + 1, doc.surface.Width(), doc.surface.Height());
+        Bitmap work = CopyRegion24(doc.surface, padded);
+        result.previewed = RunPreviewOperation(doc, row, work);
+        result.after = CopyRegion24(
+            work, {region.x - padded.x, region.y - padded.y, region.width, region.height});
+    } else {
+        // The mask types will take the duplicated work bitmap here once it
+        // exists; until then they preview the image itself.
+        result.after = CopyRegion24(doc.surface, region);
+        result.previewed = RunPreviewOperation(doc, row, result.after);
+    }
     result.values.tested = doc.TestedValue;
     result.values.sliders = sliders;
     result.values.filter = {doc.FilterValue1, doc.FilterValue2, doc.FilterValue3};

@@ -60,8 +60,8 @@ enum class FilterWrite {
 };
 
 // Which filter values the preview's point operation receives, in its order.
-// Tested: slider 1's position at the Test (TestedValue).
-enum class PreviewValues { None, Values123, Values12, Value3, Tested };
+// Tested: TestedValue alone; TestedValue2: TestedValue and FilterValue2.
+enum class PreviewValues { None, Values123, Values12, Value3, Tested, TestedValue2 };
 
 // The shape of Apply's batch line after its keyword.
 enum class BatchForm {
@@ -179,6 +179,9 @@ struct PreviewRegion {
 };
 PreviewRegion VisibleRegion(int imageWidth, int imageHeight, int offsetX, int offsetY, int boxWidth,
                             int boxHeight);
+
+// region grown by margin on every side, kept inside the image.
+PreviewRegion PadRegion(const PreviewRegion& region, int margin, int imageWidth, int imageHeight);
 
 // A new 24-bit bitmap holding that region of source (any depth).
 Bitmap CopyRegion24(const Bitmap& source, const PreviewRegion& region);

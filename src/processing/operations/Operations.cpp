@@ -22,6 +22,7 @@ using OperationGroup = std::span<const Operation> (*)();
 constexpr OperationGroup kGroups[] = {
     ToneOperations,
     GeometryOperations,
+    FilterOperations,
 };
 
 std::vector<Operation> JoinGroups() {

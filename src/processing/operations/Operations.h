@@ -86,6 +86,9 @@ struct Operation {
     // The row may give the picture another size (a rotation, a resize); it
     // refuses sizes it cannot make by throwing, with the picture unchanged.
     bool changesSize = false;
+    // How many pixels around a pixel its result depends on (0: only its
+    // own); a preview of part of the picture filters that much more.
+    int reach = 0;
 };
 
 std::span<const Operation> Operations();
