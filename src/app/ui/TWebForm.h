@@ -35,6 +35,7 @@ namespace lumara {
 class TPix;
 class BusyStatus;
 class ColorCommands;
+class SaveCommands;
 
 // What the program entry hands the window.
 struct StartupInfo {
@@ -257,6 +258,12 @@ class TWebForm : public QMainWindow,
     bool handToolActive_ = false;
     bool clipboardHasBitmap_ = false;
     std::unique_ptr<ColorCommands> colorCommands_;
+
+  public:
+    // File > Save As, the Save button, Tools > JPEG > Compress, batch SAVE.
+    std::unique_ptr<SaveCommands> saveCommands;
+
+  private:
     FileCommands fileCommands_{*this};
     ViewCommands viewCommands_{*this};
     LayoutCommands layoutCommands_{*this};
