@@ -1,4 +1,5 @@
 // The camera data a JPEG carries, taken from one file and put into another.
+#include "SaveRequestTo.h"
 #include "codecs/jpeg/JpegMarkers.h"
 #include "codecs/jpeg/JpegWizard.h"
 #include "codecs/jpeg/TJPEGImage.h"
@@ -18,13 +19,6 @@ using namespace lumara;
 namespace fs = std::filesystem;
 
 namespace {
-
-SaveRequest To(const std::string& path, int type) {
-    SaveRequest r;
-    r.path = path;
-    r.type = type;
-    return r;
-}
 
 using Bytes = std::vector<uint8_t>;
 

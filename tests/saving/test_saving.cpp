@@ -1,6 +1,7 @@
 // Save As without the dialogs: every type and depth written and read back by
 // the program and by ImageMagick, the disk-space rule, and the promise that a
 // failed or killed save leaves the file that was there.
+#include "SaveRequestTo.h"
 #include "codecs/jpeg/JpegMarkers.h"
 #include "codecs/jpeg/TJPEGImage.h"
 #include "codecs/model/Exceptions.h"
@@ -29,13 +30,6 @@ using namespace lumara;
 namespace fs = std::filesystem;
 
 namespace {
-
-SaveRequest To(const std::string& path, int type) {
-    SaveRequest r;
-    r.path = path;
-    r.type = type;
-    return r;
-}
 
 // A picture of the depth with every palette entry in use, odd sizes so the
 // row padding is exercised.
