@@ -9,6 +9,7 @@
 #include "document/FileTypes.h"
 #include "document/ImageWriter.h"
 #include "document/Loader.h"
+#include "document/SaveAs.h"
 #include "processing/operations/Operations.h"
 
 #include <algorithm>
@@ -176,16 +177,23 @@ std::string parseWriteOptions(std::vector<std::string>& args, WriteArgs& w) {
     return {};
 }
 
-// Writes doc's surface to out; empty on success, else the message.
-std::string writeOut(const Document& doc, const std::string& out, const WriteArgs& w) {
+// Writes doc's picture to out through Save As's writer (a JPEG from a JPEG
+// keeps its camera data); never over the file the picture came from. Empty on
+// success, else the message.
+std::string writeOut(Document& doc, const std::string& out, const WriteArgs& w,
+                     const std::string& source) {
     int type = w.type ? w.type : SaveTypeForExtension(out);
     if (type == 0) return out + ": unknown output type (use an extension such as .png, or --type)";
-    try {
-        WriteImageFile(doc.surface, out, type, w.save);
-    } catch (const std::exception& e) {
-        return out + ": " + e.what();
-    }
-    return {};
+    if (SameFile(out, source)) return out + ": refusing to replace the input file";
+    SaveRequest request;
+    request.path = out;
+    request.type = type;
+    request.options = w.save;
+    const SaveResult r = SaveDocumentAs(doc, request);
+    if (r.status == SaveStatus::NoSpace)
+        return out + ": not enough free space (" + std::to_string(r.needed / 1024) +
+               " Kb needed, " + std::to_string(r.free / 1024) + " Kb free)";
+    return r.ok() ? std::string() : r.reason;
 }
 
 bool endsWithNoCase(const std::string& text, const std::string& tail) {
@@ -212,14 +220,8 @@ struct SaveTarget {
 // set when the suffix cannot be used.
 std::string saveName(const SaveTarget& target, const std::string& suffix,
                      const std::vector<std::string>& taken, std::string& reason) {
-    if (suffix.find('/') != std::string::npos) {
-        reason = "the suffix may not name a folder: " + suffix;
-        return {};
-    }
-    if (suffix.find('\0') != std::string::npos) {
-        reason = "the suffix holds a NUL character";
-        return {};
-    }
+    reason = SaveSuffixProblem(suffix);
+    if (!reason.empty()) return {};
     const std::string ext = std::string(".") + SaveTypeExtension(target.type);
     std::string base = target.stem + suffix;
     if (endsWithNoCase(base, ext)) base.resize(base.size() - ext.size());
@@ -239,7 +241,7 @@ std::string saveName(const SaveTarget& target, const std::string& suffix,
 }
 
 struct CliHost : BatchHost {
-    const Document* doc = nullptr;
+    Document* doc = nullptr;
     const SaveTarget* target = nullptr;
     std::vector<std::string> written; // names SAVE lines wrote for this input
     std::string error;                // why the last SAVE or operation failed
@@ -253,7 +255,9 @@ struct CliHost : BatchHost {
         }
         WriteArgs w;
         w.type = target->type;
-        if (std::string e = writeOut(*doc, (target->folder / name).string(), w); !e.empty()) {
+        if (std::string e =
+                writeOut(*doc, (target->folder / name).string(), w, target->input.string());
+            !e.empty()) {
             error = "SAVE: " + e;
             return false;
         }
@@ -388,7 +392,7 @@ int cmdConvert(std::vector<std::string> args, bool withLines) {
     target.finalName = fs::path(args[1]).filename().string();
     target.input = args[0];
     if (!lines.empty() && !performLines(doc, lines, "command line", nullptr, target)) return 1;
-    if (auto e = writeOut(doc, args[1], w); !e.empty()) {
+    if (auto e = writeOut(doc, args[1], w, args[0]); !e.empty()) {
         errorLine(e);
         return 1;
     }
@@ -484,7 +488,7 @@ int cmdRun(std::vector<std::string> args) {
                 const bool saved = performLines(doc, lines, script, &reported, target);
                 WriteArgs w;
                 w.type = target.type;
-                e = writeOut(doc, (target.folder / target.finalName).string(), w);
+                e = writeOut(doc, (target.folder / target.finalName).string(), w, in);
                 // A failed SAVE was reported with its line; the input counts as failed.
                 if (e.empty() && !saved)
                     ++failed;

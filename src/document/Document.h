@@ -28,6 +28,8 @@ struct DocumentState {
     int32_t FullHeight = 0;
     int32_t ReductionFactor = 1;
     bool ReducedDecode = false;
+    // The JPEG file a reduced decode came from (read again at full size to save).
+    std::string FullSizeSource;
     int16_t ImageBitsPerPixel = 0;
     int16_t ColorPlanes = 1;
     HIMG ImgHandle = 0;

@@ -3,9 +3,11 @@
 #include "codecs/gbm/TBmpGraphic.h"
 #include "codecs/gbm/TPcxGraphic.h"
 #include "codecs/gbm/TTgaGraphic.h"
+#include "codecs/jpeg/JpegMarkers.h"
 #include "codecs/jpeg/TJPEGImage.h"
 #include "codecs/jpeg/TJpegSettings.h"
 #include "codecs/model/Exceptions.h"
+#include "codecs/model/Stream.h"
 #include "codecs/png/TPngGraphic.h"
 #include "codecs/tiff/TTiffGraphic.h"
 
@@ -105,7 +107,14 @@ void WriteImageFile(const Bitmap& bitmap, const std::string& path, int type,
         jpeg.PixelFormat = gray ? JpegPixelFormat::Bits8 : JpegPixelFormat::Bits24;
         jpeg.ProgressiveEncoding = options.Progressive;
         jpeg.CompressJpeg(bitmap, false, true, true, SaveAsJpegScale(options.CompressQuality), 0);
-        jpeg.SaveToFile(path);
+        // An encode that was stopped leaves no data: never write an empty file.
+        if (jpeg.Empty()) throw EJpegError("The JPEG encoder gave no data.");
+        if (options.JpegSegments.empty()) {
+            jpeg.SaveToFile(path);
+        } else {
+            const std::vector<uint8_t> data = InsertJpegSegments(jpeg.Data(), options.JpegSegments);
+            WriteWholeFile(path, data.data(), data.size());
+        }
         return;
     }
     default:

@@ -311,6 +311,7 @@ bool TLoader::DecodeJpeg(const LoadSettings& settings) {
         s.ImageBitsPerPixel = int16_t(doc_.surface.Depth());
         s.ReducedDecode = scale != 0;
         s.ReductionFactor = 1 << scale;
+        s.FullSizeSource = s.CurrentFile;
     } catch (const std::exception& e) {
         jpeg.OnProgress = nullptr;
         jpeg.AbortRequested = nullptr;

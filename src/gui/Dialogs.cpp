@@ -102,8 +102,9 @@ QStringList QtDialogs::OpenFiles(FileDialogRequest& request) {
 }
 
 QString QtDialogs::SaveFile(FileDialogRequest& request) {
+    // The program asks about replacing a file itself, through Message.
     return QFileDialog::getSaveFileName(gParent, request.caption, request.directory, request.filter,
-                                        &request.selectedFilter);
+                                        &request.selectedFilter, QFileDialog::DontConfirmOverwrite);
 }
 
 QString QtDialogs::ExistingDirectory(const QString& caption, const QString& directory) {

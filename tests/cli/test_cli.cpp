@@ -385,3 +385,37 @@ TEST_F(Cli, ApplySavesBesideTheOutputNotOverTheInput) {
     EXPECT_TRUE(fs::exists(dir_ / "pic_x.png"));
     EXPECT_TRUE(fs::exists(dir_ / "result.png"));
 }
+
+namespace {
+
+std::string fileBytes(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// The output would be the input itself: refused, the input untouched.
+TEST_F(Cli, NeverReplacesTheInput) {
+    const fs::path in = make("pic.png", 6, 4);
+    const std::string before = fileBytes(in);
+    std::ofstream(dir_ / "n.bip") << "NEGATIVE\n";
+    std::ofstream(dir_ / "dots.bip") << "SAVE=..\n";
+    struct Case {
+        std::string args;
+        const char* message;
+    } cases[] = {
+        {"convert " + q(in) + " " + q(in), "refusing to replace the input file"},
+        {"apply " + q(in) + " " + q(in) + " NEGATIVE", "refusing to replace the input file"},
+        {"run " + q(dir_ / "n.bip") + " " + q(in) + " -o " + q(dir_),
+         "refusing to replace the input file"},
+        {"run " + q(dir_ / "dots.bip") + " " + q(in) + " -o " + q(dir_ / "o"),
+         "SAVE: the suffix may not hold \"..\""},
+    };
+    for (const Case& c : cases) {
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
+        EXPECT_EQ(fileBytes(in), before) << c.args;
+    }
+}
+
+} // namespace

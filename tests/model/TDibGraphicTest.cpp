@@ -579,8 +579,9 @@ TEST_P(PackedDibTest, RoundTrip) {
     for (int y = 0; y < k.height; ++y)
         for (int x = 0; x < k.width; ++x) {
             EXPECT_EQ(b.GetPixel(x, y), a.GetPixel(x, y)) << x << "," << y;
-            if (k.format != ifTrueColor)
+            if (k.format != ifTrueColor) {
                 EXPECT_EQ(b.GetPaletteIndex(x, y), a.GetPaletteIndex(x, y));
+            }
         }
 }
 

@@ -145,8 +145,9 @@ TEST_P(PngRoundTrip, PixelsPaletteAndResolutionSurvive) {
     EXPECT_EQ(facts.bitDepth, c.pngDepth);
     EXPECT_EQ(facts.colorType, c.pngColorType);
     EXPECT_EQ(facts.interlace, interlaced ? 1 : 0);
-    if (c.pngColorType == PNG_COLOR_TYPE_PALETTE)
+    if (c.pngColorType == PNG_COLOR_TYPE_PALETTE) {
         EXPECT_EQ(facts.paletteCount, src.PaletteRecord().count);
+    }
 
     TPngGraphic back;
     load(back, data);

@@ -63,6 +63,12 @@ QStringList ScriptedDialogs::OpenFiles(FileDialogRequest& request) {
 }
 
 QString ScriptedDialogs::SaveFile(FileDialogRequest& request) {
+    if (!filterAnswers.empty()) {
+        const QString wanted = filterAnswers.front();
+        filterAnswers.pop_front();
+        for (const QString& entry : request.filter.split(QStringLiteral(";;")))
+            if (entry.startsWith(wanted)) request.selectedFilter = entry;
+    }
     const QStringList r = OpenFiles(request);
     return r.isEmpty() ? QString() : r.front();
 }

@@ -27,6 +27,9 @@ class ScriptedDialogs : public ModalDialogs {
     std::deque<BoxResult> messageAnswers;
     std::deque<std::pair<bool, QString>> inputAnswers;
     std::deque<QStringList> fileAnswers;
+    // The save dialog's file type: the filter entry starting with the text
+    // becomes the selected one (an empty queue leaves the proposed one).
+    std::deque<QString> filterAnswers;
     std::deque<QString> directoryAnswers;
     std::deque<std::pair<bool, QColor>> colorAnswers;
     std::vector<FileDialogRequest> fileRequests;

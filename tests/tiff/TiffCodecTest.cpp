@@ -115,7 +115,9 @@ TEST_P(TiffRoundTrip, PixelsPaletteAndResolutionSurvive) {
     EXPECT_EQ(tags.rowsPerStrip, c.rowsPerStrip);
     EXPECT_EQ(tags.software, "Roruzoda Vaziv Ezodeva");
     EXPECT_EQ(tags.dateTime.size(), 19u);
-    if (c.code == tcFaxGroup3_2D) EXPECT_EQ(tags.group3Options, 1u);
+    if (c.code == tcFaxGroup3_2D) {
+        EXPECT_EQ(tags.group3Options, 1u);
+    }
 
     TTiffGraphic back;
     load(back, data);

@@ -90,7 +90,9 @@ TEST(TiffCorpus, EveryPictureIsReadOrRefusedWithAMessage) {
         }
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         const auto expected = kExpected.find(name);
-        if (expected != kExpected.end()) EXPECT_EQ(message, expected->second);
+        if (expected != kExpected.end()) {
+            EXPECT_EQ(message, expected->second);
+        }
         if (!message.empty()) {
             std::printf("  %-45s refused: %s\n", name.c_str(), message.c_str());
             continue;

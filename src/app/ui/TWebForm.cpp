@@ -6,6 +6,7 @@
 #include "codecs/model/Version.h"
 #include "document/Undo.h"
 #include "document/ui/BusyStatus.h"
+#include "document/ui/SaveCommands.h"
 #include "document/ui/TPix.h"
 #include "document/ui/TStatusPanel.h"
 #include "document/ui/UndoCommand.h"
@@ -143,6 +144,16 @@ void TWebForm::CreateMenus() {
     commands.Add(colorCommands_->Rows());
     commands.Add(geometryCommands_->Rows());
     commands.Add((filterCommands_ = std::make_unique<FilterCommands>(*this))->Rows());
+    saveCommands = std::make_unique<SaveCommands>(
+        *this, SaveWindowHooks{
+                   [this](const QString& text) { Busy(text); }, [this] { StatusReady(); },
+                   [this] {
+                       History.AppendCurrent(doc.state.CurrentFile);
+                       RefreshCaption();
+                   },
+                   [this]() -> std::string& { return options.SaveDir; },
+                   [this] { return doc.state.DisplayBitsPerPixel == 8 && options.AutoReduce; }});
+    commands.Add(saveCommands->Rows());
     commands.afterRun = [this] { RefreshCommandState(); };
     commands.Build(
         *this, *menuBar(),
@@ -400,6 +411,7 @@ bool TWebForm::FormCloseQuery() {
 void TWebForm::FormClose() {
     if (closed_) return;
     closed_ = true;
+    saveCommands->WriteJpegSettings();
     if (saveSettings) saveSettings();
 }
 

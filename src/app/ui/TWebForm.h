@@ -37,6 +37,7 @@ class TPix;
 class BusyStatus;
 class ColorCommands;
 class FilterCommands;
+class SaveCommands;
 
 // What the program entry hands the window.
 struct StartupInfo {
@@ -274,6 +275,12 @@ class TWebForm : public QMainWindow,
     std::unique_ptr<ColorCommands> colorCommands_;
     std::unique_ptr<GeometryCommands> geometryCommands_;
     std::unique_ptr<FilterCommands> filterCommands_;
+
+  public:
+    // File > Save As, the Save button, Tools > JPEG > Compress, batch SAVE.
+    std::unique_ptr<SaveCommands> saveCommands;
+
+  private:
     FileCommands fileCommands_{*this};
     ViewCommands viewCommands_{*this};
     LayoutCommands layoutCommands_{*this};

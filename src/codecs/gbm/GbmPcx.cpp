@@ -195,19 +195,28 @@ void write(TStream& stream, const Gbm& gbm, const GbmPalette& palette, const uin
     header[3] = uint8_t(bitsPerPlane);
     put16(header + 8, gbm.w - 1);
     put16(header + 10, gbm.h - 1);
+    // Set bits always mean the lighter colour of a 1-bit picture.
+    const bool invert = gbm.bpp == 1 && luminance(palette[1]) < luminance(palette[0]);
     if (gbm.bpp == 4)
         for (size_t i = 0; i < 16; ++i) {
             header[16 + 3 * i] = palette[i].r;
             header[17 + 3 * i] = palette[i].g;
             header[18 + 3 * i] = palette[i].b;
         }
+    // A 1-bit picture's two colours go in the header too (darker first):
+    // readers that find no colours there guess, and some guess inverted.
+    if (gbm.bpp == 1)
+        for (size_t i = 0; i < 2; ++i) {
+            const auto& c = palette[invert ? 1 - i : i];
+            header[16 + 3 * i] = c.r;
+            header[17 + 3 * i] = c.g;
+            header[18 + 3 * i] = c.b;
+        }
     header[65] = uint8_t(planes);
     put16(header + 66, int(bpl));
     put16(header + 68, 1);
     stream.WriteBuffer(header, sizeof header);
 
-    // Set bits always mean the lighter colour of a 1-bit picture.
-    const bool invert = gbm.bpp == 1 && luminance(palette[1]) < luminance(palette[0]);
     std::vector<uint8_t> line(bpl, 0);
     std::vector<uint8_t> coded(2 * bpl * size_t(planes));
     for (int y = 0; y < gbm.h; ++y) {

@@ -807,7 +807,12 @@ void TJPEGImage::SaveToStream(TStream& stream) const {
 
 void TJPEGImage::SaveToFile(const std::string& path) const {
     TFileStream file(path, TFileStream::Mode::AtomicWrite);
-    SaveToStream(file);
+    try {
+        SaveToStream(file);
+    } catch (...) {
+        file.ThrowIfWriteFailed();
+        throw;
+    }
     file.Commit();
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <random>
 #include <sys/stat.h>
@@ -156,12 +157,18 @@ TFileStream::TFileStream(const std::string& path, Mode mode) : path_(path), mode
         }
         return;
     }
+    // Saving through a symbolic link replaces the file it names, not the link.
+    std::error_code linkError;
+    if (std::filesystem::is_symlink(path, linkError)) {
+        const auto resolved = std::filesystem::weakly_canonical(path, linkError);
+        if (!linkError) path_ = resolved.string();
+    }
     struct stat target;
-    if (stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode))
+    if (stat(path_.c_str(), &target) == 0 && S_ISDIR(target.st_mode))
         throw EFCreateError("Cannot create file \"" + path + "\". " + reasonText(EISDIR));
     // A name nobody else uses: "x" fails when the file already exists.
     for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
-        tempPath_ = makeTempPath(path);
+        tempPath_ = makeTempPath(path_);
         file_ = std::fopen(tempPath_.c_str(), "w+bx");
         if (!file_ && errno != EEXIST) break;
     }
@@ -171,7 +178,7 @@ TFileStream::TFileStream(const std::string& path, Mode mode) : path_(path), mode
         throw EFCreateError("Cannot create file \"" + path + "\". " + reasonText(err));
     }
     // The replacement keeps the permissions of the file it replaces.
-    if (stat(path.c_str(), &target) == 0) fchmod(fileno(file_), target.st_mode & 07777);
+    if (stat(path_.c_str(), &target) == 0) fchmod(fileno(file_), target.st_mode & 07777);
 }
 
 TFileStream::~TFileStream() {
@@ -243,6 +250,18 @@ void TFileStream::Commit() {
         throw EWriteError("Cannot write file \"" + path_ + "\". " + reasonText(errno_));
     }
     tempPath_.clear();
+    // The rename itself reaches the disk only with its folder.
+    std::string folder = std::filesystem::path(path_).parent_path().string();
+    if (folder.empty()) folder = ".";
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+}
+
+void TFileStream::ThrowIfWriteFailed() const {
+    if (failed_) throw EWriteError("Cannot write file \"" + path_ + "\". " + reasonText(errno_));
 }
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path) {
@@ -257,7 +276,12 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
 
 void WriteWholeFile(const std::string& path, const void* data, size_t size) {
     TFileStream f(path, TFileStream::Mode::AtomicWrite);
-    f.WriteBuffer(data, size);
+    try {
+        f.WriteBuffer(data, size);
+    } catch (const EWriteError&) {
+        f.ThrowIfWriteFailed();
+        throw;
+    }
     f.Commit();
 }
 

@@ -83,6 +83,10 @@ class TFileStream : public TStream {
     // Flushes, syncs and renames the temporary file over the target.
     // Raises EWriteError (with the path and reason) on failure.
     void Commit();
+    // After a codec gave up: when a write to the file failed, raises
+    // EWriteError with the path and the system's reason (a full disk says so,
+    // not just that the codec failed); otherwise does nothing.
+    void ThrowIfWriteFailed() const;
     const std::string& Path() const { return path_; }
 
   private:

@@ -491,7 +491,12 @@ void TDibGraphic::LoadFromFile(const std::string& path) {
 
 void TDibGraphic::SaveToFile(const std::string& path) {
     TFileStream stream(path, TFileStream::Mode::AtomicWrite);
-    SaveToStream(stream);
+    try {
+        SaveToStream(stream);
+    } catch (...) {
+        stream.ThrowIfWriteFailed();
+        throw;
+    }
     stream.Commit();
 }
 
