@@ -139,6 +139,7 @@ void TWebForm::CreateMenus() {
     commands.Add(viewCommands_.Rows());
     commands.Add(layoutCommands_.Rows());
     commands.Add(colorCommands_->Rows());
+    commands.Add(colorCommands_->HistogramRows());
     commands.afterRun = [this] { RefreshCommandState(); };
     commands.Build(
         *this, *menuBar(),

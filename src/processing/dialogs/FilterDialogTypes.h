@@ -60,7 +60,13 @@ enum class FilterWrite {
 };
 
 // Which filter values the preview's point operation receives, in its order.
-enum class PreviewValues { None, Values123, Values12, Value3 };
+enum class PreviewValues {
+    None,
+    Values123,
+    Values12,
+    Value3,
+    TestedValue2, // TestedValue, FilterValue2
+};
 
 // The shape of Apply's batch line after its keyword.
 enum class BatchForm {
@@ -91,6 +97,7 @@ enum class StartFrom {
     SaturationLevels, // the same from the saturation histogram
     LowLevelAll,      // all three at low
     HighLevelAll,     // all three at high
+    MeasuredSpread,   // 1, 2 = the measured mean and deviation of the Map type's channel
 };
 
 // What picking a colour in the before pane does to slider 1.

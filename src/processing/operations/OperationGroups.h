@@ -23,5 +23,8 @@ constexpr Operation Row(std::string_view keyword, std::string_view busy, std::st
 }
 
 std::span<const Operation> ToneOperations();
+std::span<const Operation> AutoOperations();
+// Rows only a filter dialog runs (DialogOnlyOperations).
+std::span<const Operation> AutoDialogOperations();
 
 } // namespace lumara
