@@ -130,8 +130,10 @@ THistogramDlg::THistogramDlg(const QString& title, const Histograms& histograms,
     radGray->setChecked(true);
     lblBin = new QLabel(this);
     lblBin->setObjectName(QStringLiteral("lblBin"));
-    lblBin->setMinimumWidth(
-        lblBin->fontMetrics().horizontalAdvance(QStringLiteral("Max: 999999999")));
+    // Room for the seven lines of the read-out with the largest counts.
+    lblBin->setMinimumSize(
+        lblBin->fontMetrics().horizontalAdvance(QStringLiteral("Max: 999999999")),
+        7 * lblBin->fontMetrics().lineSpacing());
     lblBin->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     btnZoom = new QPushButton(QStringLiteral("&Zoom x1"), this);
     btnHelp = new QPushButton(QStringLiteral("&Help"), this);
