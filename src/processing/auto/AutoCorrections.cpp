@@ -12,21 +12,6 @@
 
 namespace lumara {
 
-namespace {
-
-// Runs rowFn(row, width) over every row, split over the cores for large images.
-template <class RowFn> void EachRow(Bitmap& bitmap, const char* caller, RowFn rowFn) {
-    RequireTrueColour(bitmap, caller);
-    if (bitmap.Empty()) return;
-    const int width = bitmap.Width();
-    ParallelRows(bitmap.Height(), PixelCount(bitmap), [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-            rowFn(bitmap.ScanLine(y), width);
-    });
-}
-
-} // namespace
-
 std::optional<LevelMap> NormalizeMap(const LevelSpread& measured, int mean, int deviation) {
     if (measured.flat) return std::nullopt;
     LevelMap t{};
@@ -130,7 +115,7 @@ void BalanceFilter(Bitmap& bitmap, const ChannelMaps& maps) {
     const int16_t* const wr = maps.WideRedMap.data();
     const int16_t* const wg = maps.WideGreenMap.data();
     const int16_t* const wb = maps.WideBlueMap.data();
-    EachRow(bitmap, "BalanceFilter", [=](uint8_t* p, int width) {
+    ForEachRow(bitmap, "BalanceFilter", [=](uint8_t* p, int width) {
         for (int x = 0; x < width; ++x, p += 3) {
             const int R = p[2], G = p[1], B = p[0];
             int e = wr[R], f = wg[G], h = wb[B];
@@ -171,7 +156,7 @@ void BalanceGammaFilter(Bitmap& bitmap, const ChannelMaps& maps) {
             blend[static_cast<size_t>(y * 256 + c)] = static_cast<uint8_t>(
                 std::min(255, (y * c + maps.GreenMap[static_cast<size_t>(c)] * (255 - y)) / 255));
     const uint8_t* const table = blend.data();
-    EachRow(bitmap, "BalanceGammaFilter", [table](uint8_t* p, int width) {
+    ForEachRow(bitmap, "BalanceGammaFilter", [table](uint8_t* p, int width) {
         for (int x = 0; x < width; ++x, p += 3) {
             const int y = 3 * p[2] / 10 + 6 * p[1] / 10 + p[0] / 10;
             const uint8_t* row = table + y * 256;
@@ -289,7 +274,7 @@ std::array<int, 3> BalanceBrightness(uint32_t base, int slider) {
 
 void DoDefog(Bitmap& bitmap, int darkening, int saturation) {
     const int k = darkening, g = saturation;
-    EachRow(bitmap, "DoDefog", [k, g](uint8_t* p, int width) {
+    ForEachRow(bitmap, "DoDefog", [k, g](uint8_t* p, int width) {
         for (int x = 0; x < width; ++x, p += 3) {
             const int R = p[2], G = p[1], B = p[0];
             // Squared distance from white, at most 195075.

@@ -20,17 +20,6 @@ constexpr int kCancelled = -999;
 constexpr int kBalanceType = 160;
 constexpr int kDefogType = 241;
 
-bool IsTuneKeyword(const std::string& k) {
-    return k == "AUTO_CONTRAST" || k == "AUTO_LIGHTING" || k == "AUTO_SATURATE" ||
-           k == "AUTO_BALANCE" || k == "AUTO_GAMMA" || k == "NORMALIZE" || k == "OPTIMIZE" ||
-           k == "EQUALIZE";
-}
-
-// These end without the offer to go back to 256 colours.
-bool SkipsAutoConvert(const std::string& k) {
-    return k == "AUTO_GAMMA" || k == "OPTIMIZE" || k == "EQUALIZE";
-}
-
 // The hourglass for the length of a measurement, also when it throws.
 struct Hourglass {
     Hourglass() { ShowHourglass(); }
@@ -39,11 +28,36 @@ struct Hourglass {
 
 } // namespace
 
-std::function<void()> AutoCommands::Handler(int type, const std::string& keyword) {
+bool AutoCommands::OffersAutoConvert(const std::string& keyword) {
+    return keyword != "AUTO_GAMMA" && keyword != "OPTIMIZE" && keyword != "EQUALIZE";
+}
+
+std::function<void()> AutoCommands::Handler(int type) {
     if (type == kBalanceType) return [this] { mnuWhiteBalance1Click(); };
     if (type == kDefogType) return [this] { mnuDefog1Click(); };
-    if (type == 0 && IsTuneKeyword(keyword)) return [this, keyword] { RunTuneCommand(keyword); };
     return {};
+}
+
+bool AutoCommands::RunDialog(int type, int& slider1) {
+    Document& doc = host_.Doc();
+    FilterDialogSetup setup = PrepareFilterDialog(doc, type);
+    if (!setup.operation) return false;
+    setup.param.slider1.position = slider1;
+    const int result = ShowFilterDialog(
+        doc, QString::fromStdString(setup.title), QString::fromStdString(setup.param.endLabels[0]),
+        QString::fromStdString(setup.param.endLabels[1]), setup.param, host_.Window());
+    if (result == kCancelled) {
+        host_.UndoLastChange();
+        return false;
+    }
+    slider1 = result;
+    // The values are those of the last Test (the dialog tests again when a
+    // slider moved or a colour was picked after it).
+    if (!host_.RunOnSurface(QString::fromUtf8(setup.operation->busyText),
+                            [&](Bitmap& bitmap) { RunDialogOperation(doc, type, bitmap); }))
+        return false;
+    host_.AutoConvert();
+    return true;
 }
 
 std::vector<Command> AutoCommands::HistogramRows() {
@@ -54,19 +68,6 @@ std::vector<Command> AutoCommands::HistogramRows() {
     c.switchableShortcuts = true;
     c.helpContext = 450;
     return {c};
-}
-
-void AutoCommands::RunTuneCommand(const std::string& keyword) {
-    Document& doc = host_.Doc();
-    const Operation* op = FindOperation(keyword);
-    if (!op || doc.surface.Empty()) return;
-    if (!host_.BeginImageOperation()) return;
-    if (!host_.RunOnSurface(QString::fromUtf8(op->busyText),
-                            [&](Bitmap& bitmap) { RunOperation(doc, *op, bitmap, {}); }))
-        return;
-    // Recorded once the work is done, and never by a line a batch run performs.
-    if (!doc.state.BatchRunning) host_.RecordBatchStep(keyword);
-    if (!SkipsAutoConvert(keyword)) host_.AutoConvert();
 }
 
 void AutoCommands::mnuWhiteBalance1Click() {
@@ -81,23 +82,7 @@ void AutoCommands::mnuWhiteBalance1Click() {
         doc.FilterValue2 = white.g;
         doc.FilterValue3 = white.Packed();
     }
-    FilterDialogSetup setup = PrepareFilterDialog(doc, kBalanceType);
-    if (!setup.operation) return;
-    setup.param.slider1.position = balanceTag_;
-    const int result = ShowFilterDialog(
-        doc, QString::fromStdString(setup.title), QString::fromStdString(setup.param.endLabels[0]),
-        QString::fromStdString(setup.param.endLabels[1]), setup.param, host_.Window());
-    if (result == kCancelled) {
-        host_.UndoLastChange();
-        return;
-    }
-    balanceTag_ = result;
-    // The brightness of each channel is the one the last Test computed (the
-    // dialog tests again when a colour was picked after it).
-    if (!host_.RunOnSurface(QString::fromUtf8(setup.operation->busyText),
-                            [&](Bitmap& bitmap) { RunDialogOperation(doc, kBalanceType, bitmap); }))
-        return;
-    host_.AutoConvert();
+    if (!RunDialog(kBalanceType, balanceTag_)) return;
     if (!doc.state.BatchRunning)
         host_.RecordBatchStep("WHITEBALANCE=" + std::to_string(doc.FilterValue1) + "," +
                               std::to_string(doc.FilterValue2) + "," +
@@ -110,23 +95,9 @@ void AutoCommands::mnuDefog1Click() {
     if (!host_.BeginImageOperation()) return;
     // Slider 2 opens at FilterValue2: the strength used last time.
     doc.FilterValue2 = defogStrength_;
-    FilterDialogSetup setup = PrepareFilterDialog(doc, kDefogType);
-    if (!setup.operation) return;
-    setup.param.slider1.position = defogTag_;
-    const int result = ShowFilterDialog(
-        doc, QString::fromStdString(setup.title), QString::fromStdString(setup.param.endLabels[0]),
-        QString::fromStdString(setup.param.endLabels[1]), setup.param, host_.Window());
-    if (result == kCancelled) {
-        host_.UndoLastChange();
-        return;
-    }
-    defogTag_ = result;
-    defogStrength_ = doc.FilterValue2;
+    if (!RunDialog(kDefogType, defogTag_)) return;
     // The dialog's Apply recorded the line.
-    if (!host_.RunOnSurface(QString::fromUtf8(setup.operation->busyText),
-                            [&](Bitmap& bitmap) { RunDialogOperation(doc, kDefogType, bitmap); }))
-        return;
-    host_.AutoConvert();
+    defogStrength_ = doc.FilterValue2;
 }
 
 void AutoCommands::mnuHistogram1Click() {

@@ -92,7 +92,7 @@ std::vector<Command> ColorCommands::Rows() {
         if (keyword == "NEGATIVE")
             c = MenuCommand(
                 "", item.text, "", [this] { mnuNegativeClick(); }, rules::Negative);
-        else if (std::function<void()> run = auto_.Handler(type, keyword))
+        else if (std::function<void()> run = auto_.Handler(type))
             c = MenuCommand("", item.text, "", run);
         else if (type != 0)
             c = MenuCommand("", item.text, "", [this, type] { RunToneDialogCommand(type); });
@@ -136,7 +136,7 @@ void ColorCommands::RunToneCommand(const std::string& keyword) {
                             [&](Bitmap& bitmap) { RunOperation(doc, *op, bitmap, {}); }))
         return;
     if (!doc.state.BatchRunning) host_.RecordBatchStep(keyword);
-    host_.AutoConvert();
+    if (AutoCommands::OffersAutoConvert(keyword)) host_.AutoConvert();
 }
 
 void ColorCommands::mnuNegativeClick() {
