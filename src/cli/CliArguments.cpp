@@ -29,6 +29,7 @@ const std::vector<CommandSpec>& commandSpecs() {
         {"convert", writeOptions},
         {"apply", writeOptions},
         {"run", {{"-o", true}, {"--to", true}, {"-j", true}}},
+        {"stats", {{"--saturation", false}}},
         {"transition",
          {{"-o", true},
           {"--frames", true},

@@ -10,6 +10,7 @@
 #include "document/ImageWriter.h"
 #include "document/Loader.h"
 #include "document/SaveAs.h"
+#include "processing/auto/Statistics.h"
 #include "processing/operations/Operations.h"
 
 #include <algorithm>
@@ -68,6 +69,9 @@ const char* kUsage = [] {
         "                                   the list above, an extension or a type name);\n"
         "                                   SAVE=suffix lines write the picture as it is there\n"
         "                                   into DIR too, named after the input plus suffix\n"
+        "  stats FILE... [--saturation]     mean and deviation of red, green, blue and luma\n"
+        "                                   (and saturation), and each one's lowest and highest\n"
+        "                                   level, as the automatic corrections measure them\n"
         "  list                             every batch keyword with its arguments, their\n"
         "                                   ranges and defaults\n" +
         std::string(kTransitionUsage) +
@@ -349,6 +353,55 @@ bool checkLines(const std::vector<std::string>& lines, const std::string& where)
 }
 
 // `list`: every keyword of the batch language with what its line carries.
+// The statistics the automatic corrections rest on, one block per file.
+int cmdStats(std::vector<std::string> files) {
+    // The saturation costs a conversion per pixel; only on request.
+    const auto flag = std::find(files.begin(), files.end(), "--saturation");
+    const bool withSaturation = flag != files.end();
+    if (withSaturation) files.erase(flag);
+    if (files.empty()) {
+        std::fprintf(stderr, "lumara-cli stats: no file given\n");
+        return 2;
+    }
+    int failed = 0;
+    for (const std::string& f : files) {
+        Document doc;
+        TLoader loader(doc);
+        const std::string error = loadInto(doc, loader, f);
+        if (!error.empty()) {
+            errorLine(error);
+            ++failed;
+            continue;
+        }
+        doc.Ensure24();
+        Histograms& h = doc.histograms;
+        DoCalcHistogram(doc.surface, h, withSaturation, true);
+        std::printf("%s: %dx%d, %.0Lf pixels\n", f.c_str(), doc.surface.Width(),
+                    doc.surface.Height(), h.Stats.N);
+        const struct {
+            const char* name;
+            int channel;
+            const HistogramArray* counts;
+        } rows[] = {{"red", StatRed, &h.HistRed},
+                    {"green", StatGreen, &h.HistGreen},
+                    {"blue", StatBlue, &h.HistBlue},
+                    {"luma", StatLightness, &h.HistLuma},
+                    {"saturation", StatSaturation, &h.HistSat}};
+        std::printf("  %-10s %10s %10s %5s %5s\n", "channel", "mean", "deviation", "min", "max");
+        for (const auto& row : rows) {
+            if (row.channel == StatSaturation && !withSaturation) continue;
+            const LevelSpread s = ChannelSpread(h.Stats, row.channel);
+            int lo = 0, hi = 255;
+            while (lo < 255 && (*row.counts)[size_t(lo)] == 0)
+                ++lo;
+            while (hi > 0 && (*row.counts)[size_t(hi)] == 0)
+                --hi;
+            std::printf("  %-10s %10.4f %10.4f %5d %5d\n", row.name, s.mean, s.deviation, lo, hi);
+        }
+    }
+    return failed ? 1 : 0;
+}
+
 int cmdList() {
     for (const BatchKeyword& k : BatchKeywords()) {
         std::string line(k.keyword);
@@ -546,6 +599,7 @@ int main(int argc, char** argv) {
     if (cmd == "apply") return cmdConvert(args, true);
     if (cmd == "run") return cmdRun(args);
     if (cmd == "transition") return cmdTransition(args);
+    if (cmd == "stats") return cmdStats(args);
     std::fprintf(stderr, "lumara-cli: unknown command '%s'\n\n%s", cmd.c_str(), kUsage);
     return 2;
 }

@@ -114,6 +114,34 @@ TEST_F(Cli, InfoLinesAndFailures) {
         << bad.err;
 }
 
+// Two columns: red 10 and 30, green 0 and 200, blue always 5.
+TEST_F(Cli, StatsPrintsTheMeasuredMeansAndDeviations) {
+    Bitmap b(2, 3, 24);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 2; ++x) {
+            uint8_t* p = b.ScanLine(y) + 3 * x;
+            p[0] = 5;
+            p[1] = uint8_t(x ? 200 : 0);
+            p[2] = uint8_t(x ? 30 : 10);
+        }
+    const fs::path f = dir_ / "s.png";
+    WriteImageFile(b, f.string(), SaveTypeForExtension("s.png"));
+    const Result r = run("stats " + q(f));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(f.string() + ": 2x3, 6 pixels\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  red           20.0000    10.0000    10    30\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("  green        100.0000   100.0000     0   200\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("  blue           5.0000     0.0000     5     5\n"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("saturation"), std::string::npos);
+    EXPECT_NE(run("stats --saturation " + q(f)).out.find("  saturation"), std::string::npos);
+    const Result missing = run("stats " + q(dir_ / "none.png"));
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("none.png: No such file"), std::string::npos) << missing.err;
+}
+
 struct ConvertCase {
     const char* name;
     const char* out;

@@ -222,7 +222,8 @@ TEST(Histograms, MapsAsCurves) {
         EXPECT_EQ(hist.HistBlue[i], 0);
     }
     EXPECT_EQ(hist.HistRed[300], 0);
-    EXPECT_EQ(hist.HistSat[5], 77);
+    // The image's saturation counts would be drawn behind the curves.
+    EXPECT_EQ(hist.HistSat[5], 0);
     EXPECT_EQ(hist.HistMax, 255);
 }
 

@@ -113,7 +113,7 @@ TEST(PointOperationTable, HoldsEveryToneKeyword) {
         EXPECT_NE(FindOperation(keyword), nullptr) << keyword;
     EXPECT_EQ(ToneOperations().size(), std::size(keywords));
     EXPECT_EQ(FindOperation("gamma"), nullptr);
-    EXPECT_EQ(FindOperation("WHITEBALANCE"), nullptr);
+    EXPECT_EQ(FindOperation("TONE"), nullptr);
 }
 
 TEST(PointOperationTable, RangesOfTheSliders) {

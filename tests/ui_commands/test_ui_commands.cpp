@@ -502,7 +502,8 @@ void CommandsTest::popupFromBarsAndImage() {
 
 void CommandsTest::switchableShortcuts() {
     Window w;
-    const std::set<QString> switchable = {"mnuUndo", "mnuAdjustWindow", "mnuOptions"};
+    const std::set<QString> switchable = {"mnuUndo", "mnuAdjustWindow", "mnuOptions",
+                                          "mnuHistogram1"};
     std::map<QString, QList<QKeySequence>> before;
     for (const Command& c : w.form.commands.Commands())
         before[c.id] = w.form.commands.Action(c.id) ? w.form.commands.Action(c.id)->shortcuts()

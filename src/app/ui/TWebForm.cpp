@@ -154,6 +154,7 @@ void TWebForm::CreateMenus() {
                    [this]() -> std::string& { return options.SaveDir; },
                    [this] { return doc.state.DisplayBitsPerPixel == 8 && options.AutoReduce; }});
     commands.Add(saveCommands->Rows());
+    commands.Add(colorCommands_->HistogramRows());
     commands.afterRun = [this] { RefreshCommandState(); };
     commands.Build(
         *this, *menuBar(),

@@ -2,6 +2,7 @@
 
 #include "codecs/model/Palettes.h"
 #include "document/Document.h"
+#include "processing/auto/Statistics.h"
 #include "processing/lut/Histograms.h"
 #include "processing/lut/Hls.h"
 
@@ -15,7 +16,6 @@ namespace {
 
 constexpr std::array<std::string_view, 3> kHlsNames = {"H&ue", "&Lum", "&Sat"};
 constexpr std::array<std::string_view, 3> kHlsBandNames = {"H&ue band", "&Lum band", "&Sat band"};
-constexpr std::array<std::string_view, 3> kMapNames = {"&Center", "&Band", ""};
 constexpr std::array<std::string_view, 3> kFilterNames = {"&Filter", "&Effect", ""};
 constexpr std::array<std::string_view, 3> kMaskNames = {"&Band", "&Mask", ""};
 
@@ -63,7 +63,7 @@ FilterDialogType WithHistogram(FilterDialogType row, Measure measure = Measure::
 // A type that shows one slider per argument of its operation, named as the
 // operation names them.
 FilterDialogType OperationSliders(int type, std::string_view keyword) {
-    const Operation* op = FindOperation(keyword);
+    const Operation* op = FindDialogOperation(keyword);
     std::array<std::string_view, 3> names{};
     for (int i = 0; i < 3; ++i)
         names[size_t(i)] = op->params[size_t(i)].label;
@@ -186,7 +186,8 @@ std::vector<FilterDialogType> BuildTable() {
         FilterDialogType row = Sliders(160, 1, {"&Match", "", ""});
         row.colourPanel = true;
         row.colourPanelBelowSlider = true;
-        t.push_back(With(row, W::BalanceColour, P::None, {}, B::None));
+        row.operation = "WHITEBALANCE";
+        t.push_back(With(row, W::BalanceColour, P::Values123, {}, B::None));
     }
 
     // Two-value filters: slider 2 starts at FilterValue2.
@@ -196,14 +197,15 @@ std::vector<FilterDialogType> BuildTable() {
         FilterDialogType row = Sliders(type, 2, kFilterNames);
         row.slider2AtFilterValue2 = true;
         row.maskWork = type == 520;
-        // Clean and Unsharp mask preview the tested threshold and strength.
-        const bool filter = type == 230 || type == 231;
-        if (filter) {
+        // Previewed as soon as the keyword has its operation (the mask type
+        // once it previews on the work bitmap).
+        const bool available = !row.maskWork && FindOperation(keyword);
+        if (available) {
             row.operation = keyword;
             row.helpContext = FindOperation(keyword)->helpContext;
         }
-        t.push_back(
-            With(row, W::Slider2To2, filter ? P::TestedValue2 : P::None, keyword, B::TestedValue2));
+        t.push_back(With(row, W::Slider2To2, available ? P::TestedValue2 : P::None, keyword,
+                         B::TestedValue2));
     }
     // Mosaic: Tile with slider 1; the command records its own line.
     {
@@ -223,13 +225,20 @@ std::vector<FilterDialogType> BuildTable() {
     }
 
     // Map.
-    t.push_back(With(WithHistogram(Sliders(410, 2, kMapNames)), W::Sliders12, P::None, "MAP_EQ",
-                     B::Values12));
-    constexpr std::string_view mapKeywords[] = {"MAP_RED", "MAP_GRN", "MAP_BLU", "MAP_SAT",
-                                                "MAP_LIT"};
-    for (int i = 0; i < 5; ++i)
-        t.push_back(With(WithHistogram(Sliders(411 + i, 2, kMapNames)), W::Sliders12, P::None,
-                         mapKeywords[i], B::Values12LessInitial));
+    // Map: the sliders start at the measured mean and deviation; the preview
+    // and the command remap with the statistics of the whole image.
+    constexpr std::string_view mapKeywords[] = {"MAP_EQ",  "MAP_RED", "MAP_GRN",
+                                                "MAP_BLU", "MAP_SAT", "MAP_LIT"};
+    constexpr std::string_view mapOperations[] = {"Map Equalize", "Map Red",        "Map Green",
+                                                  "Map Blue",     "Map Saturation", "Map Lighting"};
+    for (int i = 0; i < 6; ++i) {
+        FilterDialogType row = WithHistogram(OperationSliders(410 + i, mapOperations[i]),
+                                             Measure::HistogramSaturationStats);
+        row.resetMapsBeforeMeasure = true;
+        row.start = S::MeasuredSpread;
+        t.push_back(With(row, W::Sliders12, P::Values12, mapKeywords[i],
+                         i == 0 ? B::Values12 : B::Values12LessInitial));
+    }
 
     // Masks and compositing.
     {
@@ -280,7 +289,7 @@ FilterDialogType FindFilterDialogType(int type) {
 
 const Operation* PreviewOperation(const FilterDialogType& row) {
     if (row.preview == PreviewValues::None || row.operation.empty()) return nullptr;
-    return FindOperation(row.operation);
+    return FindDialogOperation(row.operation);
 }
 
 const Operation* DialogOperation(int type) {
@@ -328,6 +337,18 @@ TFilterDlgParam DialogParam(const Document& doc, const FilterDialogType& row) {
         p.slider1.position = first;
         p.slider2.position = all ? first : levels.high;
         p.slider3.position = first;
+        break;
+    }
+    case StartFrom::MeasuredSpread: {
+        // 410 Equalize (the brightest channel), 411..413 red, green, blue,
+        // 414 saturation, 415 lighting.
+        constexpr int channels[] = {StatBrightest, StatRed,        StatGreen,
+                                    StatBlue,      StatSaturation, StatLightness};
+        const int index = std::clamp(row.type - 410, 0, 5);
+        const std::array<int, 2> measured =
+            RoundedSpread(doc.histograms.Stats, channels[size_t(index)]);
+        p.slider1.position = std::clamp(measured[0], p.slider1.minimum, p.slider1.maximum);
+        p.slider2.position = std::clamp(measured[1], p.slider2.minimum, p.slider2.maximum);
         break;
     }
     }

@@ -92,6 +92,7 @@ enum class StartFrom {
     SaturationLevels, // the same from the saturation histogram
     LowLevelAll,      // all three at low
     HighLevelAll,     // all three at high
+    MeasuredSpread,   // 1, 2 = the measured mean and deviation of the Map type's channel
 };
 
 // What picking a colour in the before pane does to slider 1.

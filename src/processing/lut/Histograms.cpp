@@ -145,6 +145,8 @@ void LUT2Histogram(const ChannelMaps& maps, Histograms& hist) {
     hist.HistGreen.fill(0);
     hist.HistBlue.fill(0);
     hist.HistLuma.fill(0);
+    // A saturation histogram left from the image would be drawn behind the curves.
+    hist.HistSat.fill(0);
     for (int i = 0; i < 256; ++i) {
         hist.HistLuma[i] = i;
         hist.HistRed[i] = maps.RedMap[i];

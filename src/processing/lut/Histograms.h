@@ -60,9 +60,8 @@ int32_t StoreCounts(const uint64_t (&totals)[256], HistogramArray& counts);
 // The brightest channel's sums into Stats.BrightSum/BrightSumSq.
 void ChooseBrightestChannel(HistogramStats& stats);
 
-// The maps drawn as curves: clears the red, green, blue and luma arrays, then
-// HistLuma[i] = i and each channel's array = its map; HistMax = 255. The
-// saturation array is left alone.
+// The maps drawn as curves: clears the five arrays, then HistLuma[i] = i and
+// each channel's array = its map; HistMax = 255.
 void LUT2Histogram(const ChannelMaps& maps, Histograms& hist);
 
 // Starting values of the Enhance dialogs from the luma histogram (or the

@@ -12,17 +12,6 @@ namespace lumara {
 
 namespace {
 
-// Runs rowFn(row, width) over every row of the bitmap.
-template <class RowFn> void ForEachRow(Bitmap& bitmap, const char* caller, RowFn rowFn) {
-    RequireTrueColour(bitmap, caller);
-    if (bitmap.Empty()) return;
-    const int width = bitmap.Width();
-    ParallelRows(bitmap.Height(), PixelCount(bitmap), [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-            rowFn(bitmap.ScanLine(y), width);
-    });
-}
-
 // Bytes in pixel order blue, green, red.
 struct ByteTables {
     uint8_t blue[256];

@@ -25,5 +25,8 @@ constexpr Operation Row(std::string_view keyword, std::string_view busy, std::st
 std::span<const Operation> ToneOperations();
 std::span<const Operation> GeometryOperations();
 std::span<const Operation> FilterOperations();
+std::span<const Operation> AutoOperations();
+// Rows only a filter dialog runs (DialogOnlyOperations).
+std::span<const Operation> AutoDialogOperations();
 
 } // namespace lumara

@@ -23,11 +23,15 @@ constexpr OperationGroup kGroups[] = {
     ToneOperations,
     GeometryOperations,
     FilterOperations,
+    AutoOperations,
+};
+constexpr OperationGroup kDialogGroups[] = {
+    AutoDialogOperations,
 };
 
-std::vector<Operation> JoinGroups() {
+template <size_t N> std::vector<Operation> JoinGroups(const OperationGroup (&groups)[N]) {
     std::vector<Operation> all;
-    for (OperationGroup group : kGroups) {
+    for (OperationGroup group : groups) {
         const std::span<const Operation> rows = group();
         all.insert(all.end(), rows.begin(), rows.end());
     }
@@ -37,13 +41,25 @@ std::vector<Operation> JoinGroups() {
 } // namespace
 
 std::span<const Operation> Operations() {
-    static const std::vector<Operation> table = JoinGroups();
+    static const std::vector<Operation> table = JoinGroups(kGroups);
     return table;
 }
 
 const Operation* FindOperation(std::string_view keyword) {
     for (const Operation& op : Operations())
         if (op.keyword == keyword) return &op;
+    return nullptr;
+}
+
+std::span<const Operation> DialogOnlyOperations() {
+    static const std::vector<Operation> table = JoinGroups(kDialogGroups);
+    return table;
+}
+
+const Operation* FindDialogOperation(std::string_view name) {
+    if (const Operation* op = FindOperation(name)) return op;
+    for (const Operation& op : DialogOnlyOperations())
+        if (op.keyword == name) return &op;
     return nullptr;
 }
 

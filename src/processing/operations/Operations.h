@@ -95,6 +95,13 @@ std::span<const Operation> Operations();
 // nullptr when no row has that keyword (exact, upper case).
 const Operation* FindOperation(std::string_view keyword);
 
+// Rows that only a filter dialog runs, under names that are no batch
+// keywords: previews whose values are not those of any batch line (the Map
+// dialogs choose a mean and deviation, their lines carry the change).
+std::span<const Operation> DialogOnlyOperations();
+// A batch row by keyword or a dialog-only row by name; nullptr when none.
+const Operation* FindDialogOperation(std::string_view name);
+
 // Values of the row's arguments that a batch line may carry.
 bool ArgumentsInRange(const Operation& op, const OperationValues& values);
 

@@ -25,6 +25,14 @@ struct ColorMenuItem {
 };
 
 constexpr ColorMenuItem kColorMenu[] = {
+    {"&Tune", "Auto&Contrast", 0, "AUTO_CONTRAST"},
+    {"&Tune", "Auto&Lighting", 0, "AUTO_LIGHTING"},
+    {"&Tune", "Auto&Saturate", 0, "AUTO_SATURATE"},
+    {"&Tune", "Auto&Balance", 0, "AUTO_BALANCE"},
+    {"&Tune", "Auto&Gamma", 0, "AUTO_GAMMA"},
+    {"&Tune", "&Normalize", 0, "NORMALIZE"},
+    {"&Tune", "&Optimize", 0, "OPTIMIZE"},
+    {"&Tune", "E&Qualize", 0, "EQUALIZE"},
     {"&Gamma", "&Global", 101, nullptr},
     {"&Gamma", "&RGB", 100, nullptr},
     {"&Gamma", "S&upress", 102, nullptr},
@@ -33,12 +41,14 @@ constexpr ColorMenuItem kColorMenu[] = {
     {"&Brightness", "&RGB", 110, nullptr},
     {"&Brightness", "&Shift", 112, nullptr},
     {"&Brightness", "&Zero", 113, nullptr},
+    {"&Brightness", "B&alance", 160, nullptr},
     {"&Contrast", "&Global", 121, nullptr},
     {"&Contrast", "&RGB", 120, nullptr},
     {"&Contrast", "&Supress", 134, nullptr},
     {"&Contrast", "Un&Wash", 0, "UNWASH"},
     {"&Contrast", "Un&Cook", 0, "UNCOOK"},
     {"&Contrast", "&Attenuate", 0, "ATTENUATE"},
+    {"&Contrast", "De&Fog", 241, nullptr},
     {"&Enhance", "&Global", 130, nullptr},
     {"&Enhance", "&Lighting", 133, nullptr},
     {"&Enhance", "S&hadows", 131, nullptr},
@@ -54,6 +64,12 @@ constexpr ColorMenuItem kColorMenu[] = {
     {"&Limit", "&Blue channel", 403, nullptr},
     {"&Map", "&Zero", 0, "ZEROMAP"},
     {"&Map", "&Center", 0, "CENTER"},
+    {"&Map", "&Equalize", 410, nullptr},
+    {"&Map", "&Red channel", 411, nullptr},
+    {"&Map", "&Green channel", 412, nullptr},
+    {"&Map", "&Blue channel", 413, nullptr},
+    {"&Map", "&Saturation", 414, nullptr},
+    {"&Map", "&Lighting", 415, nullptr},
     {"", "&Negative", 0, "NEGATIVE"},
 };
 
@@ -76,6 +92,8 @@ std::vector<Command> ColorCommands::Rows() {
         if (keyword == "NEGATIVE")
             c = MenuCommand(
                 "", item.text, "", [this] { mnuNegativeClick(); }, rules::Negative);
+        else if (std::function<void()> run = auto_.Handler(type))
+            c = MenuCommand("", item.text, "", run);
         else if (type != 0)
             c = MenuCommand("", item.text, "", [this, type] { RunToneDialogCommand(type); });
         else
@@ -118,7 +136,7 @@ void ColorCommands::RunToneCommand(const std::string& keyword) {
                             [&](Bitmap& bitmap) { RunOperation(doc, *op, bitmap, {}); }))
         return;
     if (!doc.state.BatchRunning) host_.RecordBatchStep(keyword);
-    host_.AutoConvert();
+    if (AutoCommands::OffersAutoConvert(keyword)) host_.AutoConvert();
 }
 
 void ColorCommands::mnuNegativeClick() {

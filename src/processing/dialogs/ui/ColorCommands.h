@@ -4,6 +4,7 @@
 // around one row of the point-operation table, the same row the filter
 // dialog's preview and the batch interpreter run.
 
+#include "AutoCommands.h"
 #include "gui/CommandRegistry.h"
 
 #include <string>
@@ -15,9 +16,11 @@ class CommandHost;
 
 class ColorCommands {
   public:
-    explicit ColorCommands(CommandHost& host) : host_(host) {}
+    explicit ColorCommands(CommandHost& host) : host_(host), auto_(host) {}
     // The Colors menu and its items (the top-level menu mnuColors included).
     std::vector<Command> Rows();
+    // Image › Histogram.
+    std::vector<Command> HistogramRows() { return auto_.HistogramRows(); }
 
     // A command with the filter dialog of that type.
     void RunToneDialogCommand(int type);
@@ -27,6 +30,7 @@ class ColorCommands {
 
   private:
     CommandHost& host_;
+    AutoCommands auto_;
 };
 
 } // namespace lumara
