@@ -142,11 +142,12 @@ TEST(FilterDialogTable, EveryTypeOnce) {
     EXPECT_EQ(seen, std::set<int>(std::begin(expected), std::end(expected)));
 }
 
-// The point-operation types preview through their operation row; all other
-// types have none yet.
+// The point-operation and compute types preview through their operation
+// row; all other types have none yet.
 TEST(FilterDialogTable, PreviewOperations) {
-    const std::set<int> covered = {100, 101, 102, 103, 110, 111, 112, 113, 120, 121, 130, 131,
-                                   132, 133, 134, 135, 140, 141, 142, 143, 400, 401, 402, 403};
+    const std::set<int> covered = {100, 101, 102, 103, 110, 111, 112, 113, 120, 121, 130,
+                                   131, 132, 133, 134, 135, 140, 141, 142, 143, 151, 152,
+                                   400, 401, 402, 403, 500, 501, 502, 503, 510, 520, 531};
     for (const FilterDialogType& row : FilterDialogTypes()) {
         const Operation* op = PreviewOperation(row);
         EXPECT_EQ(op != nullptr, covered.count(row.type) == 1) << row.type;

@@ -10,6 +10,7 @@
 #include "document/ui/TStatusPanel.h"
 #include "document/ui/UndoCommand.h"
 #include "gui/Dialogs.h"
+#include "processing/compute/ui/ComputeCommands.h"
 #include "processing/dialogs/ui/ColorCommands.h"
 
 #include <QAction>
@@ -139,6 +140,7 @@ void TWebForm::CreateMenus() {
     commands.Add(viewCommands_.Rows());
     commands.Add(layoutCommands_.Rows());
     commands.Add(colorCommands_->Rows());
+    commands.Add(ComputeCommands::Rows(*this));
     commands.afterRun = [this] { RefreshCommandState(); };
     commands.Build(
         *this, *menuBar(),

@@ -1,5 +1,6 @@
 #include "BatchKeywords.h"
 
+#include "codecs/model/Exceptions.h"
 #include "document/Document.h"
 #include "processing/operations/Operations.h"
 
@@ -118,7 +119,12 @@ LineOutcome PerformBatchLine(const std::string& line, BatchLineParser& parser, B
     const BatchKeyword* k = nullptr;
     const LineOutcome outcome = Check(ins, k);
     if (outcome != LineOutcome::Performed) return outcome;
-    k->perform(ctx, ins);
+    try {
+        k->perform(ctx, ins);
+    } catch (const Exception& e) {
+        ctx.failure = e.what();
+        return LineOutcome::Failed;
+    }
     return LineOutcome::Performed;
 }
 

@@ -2,6 +2,7 @@
 
 #include "codecs/model/Palettes.h"
 #include "document/Document.h"
+#include "processing/compute/Compute.h"
 #include "processing/lut/Histograms.h"
 #include "processing/lut/Hls.h"
 
@@ -178,9 +179,9 @@ std::vector<FilterDialogType> BuildTable() {
         FilterDialogType row = Sliders(type, 3, kHlsBandNames);
         row.colourPanel = true;
         row.maskWork = true;
+        row.operation = type == 151 ? "MASK_HLS" : "MASK_HLSINV";
         Curve(row, CurveAction::ShowMask, "Show mask");
-        t.push_back(With(row, W::PackedPicked, P::None, type == 151 ? "MASK_HLS" : "MASK_HLSINV",
-                         B::PackedPicked123));
+        t.push_back(With(row, W::PackedPicked, P::Values123, row.operation, B::PackedPicked123));
     }
 
     // White balance: the colour panel under its one slider; the command records its line.
@@ -198,7 +199,9 @@ std::vector<FilterDialogType> BuildTable() {
         FilterDialogType row = Sliders(type, 2, kFilterNames);
         row.slider2AtFilterValue2 = true;
         row.maskWork = type == 520;
-        t.push_back(With(row, W::Slider2To2, P::None, keyword, B::TestedValue2));
+        if (row.maskWork) row.operation = keyword;
+        t.push_back(With(row, W::Slider2To2, row.maskWork ? P::TestedValue2 : P::None, keyword,
+                         B::TestedValue2));
     }
     t.push_back(With(Plain(250), W::Slider2To2, P::None, {}, B::None));
 
@@ -221,23 +224,30 @@ std::vector<FilterDialogType> BuildTable() {
         t.push_back(With(WithHistogram(Sliders(411 + i, 2, kMapNames)), W::Sliders12, P::None,
                          mapKeywords[i], B::Values12LessInitial));
 
-    // Masks and compositing.
+    // Masks and compositing: the commands record their own lines.
     {
-        FilterDialogType row = With(Plain(500), W::Slider1To2, P::None, {}, B::None);
+        FilterDialogType row = With(Plain(500), W::Slider1To2, P::Value2, {}, B::None);
         row.maskWork = true;
+        row.operation = "AVERAGE";
         t.push_back(row);
     }
-    for (int type : {501, 502, 503, 531}) {
+    constexpr std::pair<int, std::string_view> toneMasks[] = {{501, "MASK_MIDTONES"},
+                                                              {502, "MASK_SHADOWS"},
+                                                              {503, "MASK_HIGHLIGHTS"},
+                                                              {531, "MASK_CONTRAST"}};
+    for (const auto& [type, keyword] : toneMasks) {
         FilterDialogType row = Sliders(type, 2, kMaskNames);
         row.slider2AtFilterValue2 = true;
         row.maskWork = true;
+        row.operation = keyword;
         row.resetPositions = std::array<int, 2>{100, 99};
-        t.push_back(With(row, W::Sliders12, P::None, {}, B::None));
+        t.push_back(With(row, W::Sliders12, P::Values12, {}, B::None));
     }
     {
         FilterDialogType row = Sliders(510, 2, {"&Blend", "&Field", ""});
         row.maskWork = true;
-        t.push_back(With(row, W::Sliders12To23, P::None, {}, B::None));
+        row.operation = "INTERLACE";
+        t.push_back(With(row, W::Sliders12To23, P::Values23, {}, B::None));
     }
 
     // The JPEG Compression Wizard.
@@ -443,6 +453,12 @@ OperationValues DialogOperationValues(const Document& doc, const FilterDialogTyp
         return {doc.FilterValue1, doc.FilterValue2, 0};
     case PreviewValues::Value3:
         return {doc.FilterValue3, 0, 0};
+    case PreviewValues::Value2:
+        return {doc.FilterValue2, 0, 0};
+    case PreviewValues::Values23:
+        return {doc.FilterValue2, doc.FilterValue3, 0};
+    case PreviewValues::TestedValue2:
+        return {doc.TestedValue, doc.FilterValue2, 0};
     case PreviewValues::None:
         break;
     }
@@ -462,15 +478,30 @@ bool RunPreviewOperation(Document& doc, const FilterDialogType& row, Bitmap& aft
 FilterTestResult RunFilterTest(Document& doc, const FilterDialogType& row,
                                const std::array<int, 3>& sliders, const std::array<int, 3>& initial,
                                int offsetX, int offsetY, int boxWidth, int boxHeight,
-                               uint32_t balanceColour) {
+                               uint32_t balanceColour, bool showMask) {
     FilterTestResult result;
     const PreviewRegion region = VisibleRegion(doc.surface.Width(), doc.surface.Height(), offsetX,
                                                offsetY, boxWidth, boxHeight);
-    // The mask types will take the duplicated work bitmap here once it
-    // exists; until then they preview the image itself.
     result.after = CopyRegion24(doc.surface, region);
     SetTestFilterValues(doc, row, sliders, balanceColour);
-    result.previewed = RunPreviewOperation(doc, row, result.after);
+    if (row.maskWork) {
+        // The part of the second picture under the same region; a second
+        // picture that does not match the image gives no preview.
+        const Bitmap& second = doc.DuplicateBitmap;
+        const bool fits = !second.Empty() && second.Width() == doc.surface.Width() &&
+                          second.Height() == doc.surface.Height();
+        doc.WorkBitmap = fits ? CopyRegion24(second, region) : Bitmap();
+        if (showMask && row.curve == CurveAction::ShowMask) {
+            MaskColors(result.after,
+                       UnpackColorKey(doc.FilterValue1, doc.FilterValue2, doc.FilterValue3),
+                       row.type == 151);
+            result.previewed = true;
+        } else if (fits) {
+            result.previewed = RunPreviewOperation(doc, row, result.after);
+        }
+    } else {
+        result.previewed = RunPreviewOperation(doc, row, result.after);
+    }
     result.values.tested = doc.TestedValue;
     result.values.sliders = sliders;
     result.values.filter = {doc.FilterValue1, doc.FilterValue2, doc.FilterValue3};

@@ -9,7 +9,7 @@ namespace lumara {
 
 void OperationEntry::operator()(Bitmap& picture, ChannelMaps& maps, Histograms& histograms,
                                 OperationValues& values) const {
-    OperationContext context{picture, maps, histograms, values, {}, {}};
+    OperationContext context{picture, maps, histograms, values, {}, {}, nullptr};
     function(context);
     values = context.values;
 }
@@ -21,6 +21,7 @@ namespace {
 using OperationGroup = std::span<const Operation> (*)();
 constexpr OperationGroup kGroups[] = {
     ToneOperations,
+    ComputeOperations,
 };
 
 std::vector<Operation> JoinGroups() {
@@ -58,7 +59,8 @@ OperationValues RunOperation(Document& doc, const Operation& op, Bitmap& picture
                              const OperationValues& arguments, std::function<void(int)> progress,
                              std::function<bool()> cancelled) {
     OperationContext context{
-        picture, doc.maps, doc.histograms, arguments, std::move(progress), std::move(cancelled)};
+        picture, doc.maps, doc.histograms, arguments, std::move(progress), std::move(cancelled),
+        &doc};
     op.run(context);
     int* filter[3] = {&doc.FilterValue1, &doc.FilterValue2, &doc.FilterValue3};
     for (int i = 0; i < op.filterValues && i < 3; ++i)

@@ -53,6 +53,9 @@ struct OperationContext {
     // Optional: percent done, and a question whether to stop early.
     std::function<void(int)> progress;
     std::function<bool()> cancelled;
+    // The document the row runs for (RunOperation sets it), for the rows that
+    // combine the picture with its second picture; nullptr for a bare picture.
+    Document* document = nullptr;
 };
 
 using OperationFunction = void (*)(OperationContext&);
