@@ -615,3 +615,19 @@ TEST(ComputePreview, NoPreviewWithoutAFittingSecondPicture) {
         EXPECT_TRUE(test.after.SamePixels(CopyRegion24(doc.surface, {0, 0, 40, 30})));
     }
 }
+
+// Every pair of levels: the current picture's level across, the second's down.
+TEST(Compute, BlendsHoldForEveryPairOfLevels) {
+    const Bitmap current = MakeImage(256, 256, [](int x, int) { return RgbColor{x, x, x}; });
+    const Bitmap second = MakeImage(256, 256, [](int, int y) { return RgbColor{y, y, y}; });
+    Bitmap product = current;
+    MultiplyBitmaps(product, second);
+    ExpectPerByte(product, current, second, [](int c, int d) { return c * d / 255; });
+    for (int percent : {0, 1, 37, 50, 99, 100, 101, 150}) {
+        Bitmap average = current;
+        DoAverageBitmap(average, second, percent);
+        ExpectPerByte(average, current, second, [percent](int c, int d) {
+            return std::clamp(c * (100 - percent) / 100 + d * percent / 100, 0, 255);
+        });
+    }
+}

@@ -179,8 +179,12 @@ void SwapImages(Bitmap& picture, Bitmap& second) {
 void MultiplyBitmaps(Bitmap& picture, const Bitmap& second) {
     RequireSecondPicture(picture, second, "Multiply");
     ForEachRowPair(picture, second, [](int, uint8_t* p, const uint8_t* q, size_t bytes) {
-        for (size_t i = 0; i < bytes; ++i)
-            p[i] = uint8_t(unsigned(p[i]) * q[i] / 255u);
+        // x div 255 as (x + x div 256 + 1) div 256, exact for every product
+        // of two bytes and cheap in 16-bit lanes.
+        for (size_t i = 0; i < bytes; ++i) {
+            const uint16_t x = uint16_t(p[i] * q[i]);
+            p[i] = uint8_t((x + (x >> 8) + 1) >> 8);
+        }
     });
 }
 
@@ -215,9 +219,21 @@ struct AverageTables {
 };
 
 void AverageRows(Bitmap& picture, const Bitmap& second, int percent, int field, bool everyRow) {
+    const auto skipped = [&](int y) { return !everyRow && (field + y) % 2 == 0; };
+    if (percent >= 0 && percent <= 100) {
+        // Both terms at most 25500 before the division, where x div 100 is
+        // (x * 5243) div 2^19 exactly; the sum never passes 255.
+        const uint32_t own = uint32_t(100 - percent) * 5243u, other = uint32_t(percent) * 5243u;
+        ForEachRowPair(picture, second, [&](int y, uint8_t* p, const uint8_t* q, size_t bytes) {
+            if (skipped(y)) return;
+            for (size_t i = 0; i < bytes; ++i)
+                p[i] = uint8_t(((p[i] * own) >> 19) + ((q[i] * other) >> 19));
+        });
+        return;
+    }
     const AverageTables t(std::clamp(percent, -1000, 1000));
     ForEachRowPair(picture, second, [&](int y, uint8_t* p, const uint8_t* q, size_t bytes) {
-        if (!everyRow && (field + y) % 2 == 0) return;
+        if (skipped(y)) return;
         for (size_t i = 0; i < bytes; ++i)
             p[i] = Clamp255(t.own[p[i]] + t.other[q[i]]);
     });
