@@ -322,52 +322,62 @@ void DoMaskEdges(Bitmap& picture, const Bitmap& second, int threshold, int effec
     if (rows <= 0 || width < 5) return;
     // The means come from the unchanged picture, so the target is written in place.
     const Bitmap copy(picture);
+    // Lightness by max + min of a colour, and the mean of 25 values by their sum.
     std::array<int, 511> lightness{};
     for (int s = 0; s < 511; ++s)
         lightness[size_t(s)] = (s * 3600 + 255) / 510;
+    std::array<uint8_t, 25 * 255 + 1> mean{};
+    for (int s = 0; s <= 25 * 255; ++s)
+        mean[size_t(s)] = uint8_t(s / 25);
+    const int kept = 255 - effect;
     const size_t bytes = size_t(width) * 3;
     ParallelRows(rows, int64_t{rows} * width, [&](int i0, int i1) {
-        // Per column and channel, the sum over the five window rows.
-        std::vector<int> column(bytes, 0);
+        // Per column and channel, the sum over the five window rows (at most 1275).
+        std::vector<uint16_t> column(bytes, 0);
         for (int r = i0; r < i0 + 5; ++r) {
             const uint8_t* s = copy.ScanLine(r);
             for (size_t k = 0; k < bytes; ++k)
-                column[k] += s[k];
+                column[k] = uint16_t(column[k] + s[k]);
         }
         for (int i = i0; i < i1; ++i) {
             if (i > i0) {
                 const uint8_t* gone = copy.ScanLine(i - 1);
                 const uint8_t* added = copy.ScanLine(i + 4);
                 for (size_t k = 0; k < bytes; ++k)
-                    column[k] += added[k] - gone[k];
+                    column[k] = uint16_t(column[k] + added[k] - gone[k]);
             }
             if (progress && i0 == 0) progress(i * 100 / rows);
             const int y = i + 2;
             const uint8_t* centre = copy.ScanLine(y);
             uint8_t* p = picture.ScanLine(y);
             const uint8_t* q = second.ScanLine(y);
-            int sum[3] = {0, 0, 0};
-            for (int x = 0; x < 5; ++x)
-                for (int ch = 0; ch < 3; ++ch)
-                    sum[ch] += column[size_t(x) * 3 + size_t(ch)];
+            const uint16_t* col = column.data();
+            int sb = 0, sg = 0, sr = 0;
+            for (int x = 0; x < 4; ++x) {
+                sb += col[3 * x];
+                sg += col[3 * x + 1];
+                sr += col[3 * x + 2];
+            }
             for (int x = 2; x <= width - 3; ++x) {
-                if (x > 2) {
-                    for (int ch = 0; ch < 3; ++ch)
-                        sum[ch] += column[size_t(x + 2) * 3 + size_t(ch)] -
-                                   column[size_t(x - 3) * 3 + size_t(ch)];
-                }
-                const int b = std::min(255, sum[0] / 25);
-                const int g = std::min(255, sum[1] / 25);
-                const int r = std::min(255, sum[2] / 25);
-                const int lm = lightness[size_t(std::max({r, g, b}) + std::min({r, g, b}))];
-                const uint8_t* c = centre + size_t(x) * 3;
-                const int lc =
-                    lightness[size_t(std::max({c[0], c[1], c[2]}) + std::min({c[0], c[1], c[2]}))];
-                if (std::abs(lc - lm) >= threshold) continue;
-                const size_t o = size_t(x) * 3;
-                for (int ch = 0; ch < 3; ++ch)
-                    p[o + size_t(ch)] = Clamp255(p[o + size_t(ch)] * (255 - effect) / 255 +
-                                                 q[o + size_t(ch)] * effect / 255);
+                const size_t in = size_t(x + 2) * 3, out = size_t(x - 2) * 3, o = size_t(x) * 3;
+                sb += col[in];
+                sg += col[in + 1];
+                sr += col[in + 2];
+                const int b = mean[size_t(sb)], g = mean[size_t(sg)], r = mean[size_t(sr)];
+                sb -= col[out];
+                sg -= col[out + 1];
+                sr -= col[out + 2];
+                const int lm =
+                    lightness[size_t(std::max(r, std::max(g, b)) + std::min(r, std::min(g, b)))];
+                const int cb = centre[o], cg = centre[o + 1], cr = centre[o + 2];
+                const int lc = lightness[size_t(std::max(cr, std::max(cg, cb)) +
+                                                std::min(cr, std::min(cg, cb)))];
+                // Weight 0 leaves the pixel as it is: c * 255 div 255 + 0.
+                const bool flat = std::abs(lc - lm) < threshold;
+                const int w = flat ? effect : 0, own = flat ? kept : 255;
+                p[o] = Clamp255(cb * own / 255 + q[o] * w / 255);
+                p[o + 1] = Clamp255(cg * own / 255 + q[o + 1] * w / 255);
+                p[o + 2] = Clamp255(cr * own / 255 + q[o + 2] * w / 255);
             }
         }
     });
