@@ -8,6 +8,7 @@
 #include "document/Document.h"
 #include "processing/dialogs/FilterDialogTypes.h"
 #include "processing/lut/Hls.h"
+#include "processing/operations/OperationGroups.h"
 #include "processing/operations/Operations.h"
 
 #include <gtest/gtest.h>
@@ -629,5 +630,43 @@ TEST(Compute, BlendsHoldForEveryPairOfLevels) {
         ExpectPerByte(average, current, second, [percent](int c, int d) {
             return std::clamp(c * (100 - percent) / 100 + d * percent / 100, 0, 255);
         });
+    }
+}
+
+// Every Compute row, run as the batch runs it on a document with a second
+// picture: at the corners of its batch ranges and at wild values it stays
+// inside the picture, and splitting its rows over threads changes no byte.
+TEST(ComputeRows, EveryRowAtItsLimitsWildValuesAndOnThreads) {
+    uint32_t state = 7;
+    const auto wild = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int>(state >> 8) % 4001 - 2000;
+    };
+    for (const Operation& op : ComputeOperations()) {
+        SCOPED_TRACE(std::string(op.keyword));
+        std::vector<OperationValues> valueSets;
+        for (int corner = 0; corner < (1 << op.paramCount); ++corner) {
+            OperationValues v{};
+            for (int i = 0; i < op.paramCount; ++i)
+                v[size_t(i)] = (corner >> i) & 1 ? op.params[size_t(i)].batchMax
+                                                 : op.params[size_t(i)].batchMin;
+            valueSets.push_back(v);
+        }
+        for (int round = 0; round < 6; ++round)
+            valueSets.push_back({wild(), wild(), wild()});
+        for (const OperationValues& values : valueSets) {
+            Bitmap results[2];
+            for (int threads : {1, 3}) {
+                lumara::testing::ScopedRowThreading threading(RowThreading{threads, 0});
+                Document doc;
+                Load(doc, NoiseImage(23, 11, 3));
+                doc.DuplicateBitmap = NoiseImage(23, 11, 4);
+                RunOperation(doc, op, doc.surface, values);
+                EXPECT_EQ(doc.surface.Width(), 23);
+                EXPECT_EQ(doc.surface.Height(), 11);
+                results[threads == 1 ? 0 : 1] = doc.surface;
+            }
+            EXPECT_TRUE(results[0].SamePixels(results[1]));
+        }
     }
 }

@@ -6,6 +6,7 @@
 #include "TestImages.h"
 #include "document/Document.h"
 #include "processing/lut/LutFilters.h"
+#include "processing/operations/OperationGroups.h"
 #include "processing/operations/Operations.h"
 
 #include <gtest/gtest.h>
@@ -108,7 +109,7 @@ TEST(PointOperationTable, HoldsEveryToneKeyword) {
     };
     for (const char* keyword : keywords)
         EXPECT_NE(FindOperation(keyword), nullptr) << keyword;
-    EXPECT_EQ(Operations().size(), std::size(keywords));
+    EXPECT_EQ(ToneOperations().size(), std::size(keywords));
     EXPECT_EQ(FindOperation("gamma"), nullptr);
     EXPECT_EQ(FindOperation("WHITEBALANCE"), nullptr);
 }
@@ -156,7 +157,7 @@ TEST(PointOperationTable, BatchRanges) {
 // Every row runs on a small image at its starting values and at the corners
 // of its batch ranges (the sanitizer build watches the memory).
 TEST(PointOperationTable, EveryRowRunsAtItsLimits) {
-    for (const Operation& op : Operations()) {
+    for (const Operation& op : ToneOperations()) {
         SCOPED_TRACE(std::string(op.keyword));
         const int corners = 1 << op.paramCount;
         for (int corner = -1; corner < corners; ++corner) {
@@ -183,7 +184,7 @@ TEST(PointOperationTable, EveryRowSurvivesWildValues) {
         state = state * 1664525u + 1013904223u;
         return lo + static_cast<int>((state >> 8) % static_cast<uint32_t>(hi - lo + 1));
     };
-    for (const Operation& op : Operations()) {
+    for (const Operation& op : ToneOperations()) {
         SCOPED_TRACE(std::string(op.keyword));
         for (int round = 0; round < 40; ++round) {
             OperationValues values{next(-1000, 1000), next(-1000, 1000), next(-1000, 1000)};
@@ -570,7 +571,7 @@ TEST(PointOperations, NegativeTwiceGivesBackTheImage) {
 // The preview pane runs the same entry on its own copy of the picture.
 TEST(PointOperations, PreviewCopyGivesTheSameResult) {
     const Bitmap original = NoiseImage(40, 30, 2);
-    for (const Operation& op : Operations()) {
+    for (const Operation& op : ToneOperations()) {
         Bitmap main = original, preview = original;
         ChannelMaps mainMaps, previewMaps;
         Histograms mainHist, previewHist;

@@ -49,12 +49,15 @@ template <bool Background> void RunColorMask(OperationContext& c) {
     Bitmap& second = SecondOf(c, Background ? "MASK_HLS" : "MASK_HLSINV");
     DoColorMask(c.picture, second, key, Background);
     // The line's centres become the picked colour. The filter values keep
-    // the packed fields (the row leaves none behind), so the command after
-    // the dialog's Apply runs with exactly the values its last Test used.
+    // the packed fields, so the command after the dialog's Apply runs with
+    // exactly the values its last Test used.
     c.document->PickedHue = key.hue;
     c.document->PickedLum = key.lum;
     c.document->PickedSat = key.sat;
 }
+
+// The dialog commands name no work of their own in the status bar.
+constexpr std::string_view kBusy = "Busy...";
 
 const Operation kComputeOperations[] = {
     Row("DUPLICATE", {}, {}, 0, {},
@@ -69,36 +72,36 @@ const Operation kComputeOperations[] = {
         [](OperationContext& c) { SwapImages(c.picture, SecondOf(c, "SWAP")); }),
     // The share lands in FilterValue2, where the dialog's Test puts it.
     Row(
-        "AVERAGE", {}, "Compute Average Bitmap (%)", 1, {Percent({}, 50)},
+        "AVERAGE", kBusy, "Compute Average Bitmap (%)", 1, {Percent({}, 50)},
         [](OperationContext& c) {
             DoAverageBitmap(c.picture, SecondOf(c, "AVERAGE"), c.values[0]);
             c.values = {c.values[0], c.values[0], 0};
         },
         2),
     Row(
-        "INTERLACE", {}, "Compute Interlaced Bitmap (%)", 2, {Percent("&Blend", 99), kField},
+        "INTERLACE", kBusy, "Compute Interlaced Bitmap (%)", 2, {Percent("&Blend", 99), kField},
         [](OperationContext& c) {
             DoAverageField(c.picture, SecondOf(c, "INTERLACE"), c.values[0], c.values[1]);
             c.values = {c.values[0], c.values[0], c.values[1]};
         },
         3),
-    Row("MASK_SHADOWS", {}, "Mask Bitmap Shadows", 2, ToneMask(100),
+    Row("MASK_SHADOWS", kBusy, "Mask Bitmap Shadows", 2, ToneMask(100),
         [](OperationContext& c) {
             DoCompositeMask(c.picture, SecondOf(c, "MASK_SHADOWS"), c.maps, c.values[0],
                             c.values[1], true);
         }),
-    Row("MASK_MIDTONES", {}, "Mask Bitmap Midtones", 2, ToneMask(150),
+    Row("MASK_MIDTONES", kBusy, "Mask Bitmap Midtones", 2, ToneMask(150),
         [](OperationContext& c) {
             DoCompositeMidTones(c.picture, SecondOf(c, "MASK_MIDTONES"), c.maps, c.values[0],
                                 c.values[1]);
         }),
-    Row("MASK_HIGHLIGHTS", {}, "Mask Bitmap Highlights", 2, ToneMask(100),
+    Row("MASK_HIGHLIGHTS", kBusy, "Mask Bitmap Highlights", 2, ToneMask(100),
         [](OperationContext& c) {
             DoCompositeMask(c.picture, SecondOf(c, "MASK_HIGHLIGHTS"), c.maps, c.values[0],
                             c.values[1], false);
         }),
-    Row("MASK_HLS", {}, "Mask Background Color Selection", 3, kColorKey, RunColorMask<true>, 0),
-    Row("MASK_HLSINV", {}, "Mask Foreground Color Selection", 3, kColorKey, RunColorMask<false>, 0),
+    Row("MASK_HLS", kBusy, "Mask Background Color Selection", 3, kColorKey, RunColorMask<true>),
+    Row("MASK_HLSINV", kBusy, "Mask Foreground Color Selection", 3, kColorKey, RunColorMask<false>),
     Row("MASK_EDGES", "Masking edges ...", "Set Mask Edges effect to", 2,
         {EdgeLevel("threshold", 64, "&Filter"), EdgeLevel("effect", 255, "&Effect")},
         [](OperationContext& c) {
@@ -106,7 +109,7 @@ const Operation kComputeOperations[] = {
         }),
     Row("MASK_GRAYSCALE", {}, {}, 0, {},
         [](OperationContext& c) { DoCompositeGray(c.picture, SecondOf(c, "MASK_GRAYSCALE")); }),
-    Row("MASK_CONTRAST", {}, "Mask Bitmap Contrast", 2, ToneMask(150),
+    Row("MASK_CONTRAST", kBusy, "Mask Bitmap Contrast", 2, ToneMask(150),
         [](OperationContext& c) {
             DoCompositeContrast(c.picture, SecondOf(c, "MASK_CONTRAST"), c.maps, c.values[0],
                                 c.values[1]);

@@ -73,11 +73,11 @@ void ComputeCommands::Record(const std::string& line) {
     if (!host_.Doc().state.BatchRunning) host_.RecordBatchStep(line);
 }
 
-bool ComputeCommands::RunOnImage(const char* keyword, const char* busy, std::array<int, 3> values) {
+bool ComputeCommands::RunOnImage(const char* keyword, std::array<int, 3> values) {
     Document& doc = host_.Doc();
     const Operation* op = FindOperation(keyword);
     if (!op) return false;
-    return host_.RunOnSurface(QString::fromUtf8(busy),
+    return host_.RunOnSurface(QString::fromUtf8(op->busyText),
                               [&](Bitmap& bitmap) { RunOperation(doc, *op, bitmap, values); });
 }
 
@@ -120,7 +120,7 @@ void ComputeCommands::mnuSwap1Click() {
 
 void ComputeCommands::RunPointCommand(const char* keyword) {
     if (!SecondPictureReady()) return;
-    if (!RunOnImage(keyword, "", {})) return;
+    if (!RunOnImage(keyword, {})) return;
     Record(keyword);
 }
 
@@ -130,7 +130,7 @@ void ComputeCommands::mnuAverage1Click() {
     if (percent == kCancelled) return;
     averageTag_ = percent;
     host_.Doc().FilterValue2 = percent;
-    if (!RunOnImage("AVERAGE", "", {percent, 0, 0})) return;
+    if (!RunOnImage("AVERAGE", {percent, 0, 0})) return;
     Record("AVERAGE=" + std::to_string(percent));
 }
 
@@ -141,7 +141,7 @@ void ComputeCommands::mnuInterLace1Click() {
     const int percent = doc.FilterValue2, field = doc.FilterValue3;
     interlaceTag_ = percent;
     interlaceField_ = field;
-    if (!RunOnImage("INTERLACE", "", {percent, field, 0})) return;
+    if (!RunOnImage("INTERLACE", {percent, field, 0})) return;
     Record("INTERLACE=" + Values(percent, field));
 }
 
@@ -153,7 +153,7 @@ void ComputeCommands::RunToneMask(int type, const char* keyword, int& remembered
     if (band == kCancelled) return;
     remembered = band;
     const int f1 = doc.FilterValue1, f2 = doc.FilterValue2;
-    if (!RunOnImage(keyword, "", {f1, f2, 0})) return;
+    if (!RunOnImage(keyword, {f1, f2, 0})) return;
     Record(std::string(keyword) + "=" + Values(f1, f2));
 }
 
@@ -193,7 +193,7 @@ void ComputeCommands::mnuMaskEdges1Click() {
     }
     maskEdgesTag_ = threshold;
     maskEdgesEffect_ = doc.FilterValue2;
-    if (!RunOnImage("MASK_EDGES", "Masking edges ...", {threshold, doc.FilterValue2, 0})) return;
+    if (!RunOnImage("MASK_EDGES", {threshold, doc.FilterValue2, 0})) return;
     host_.AutoConvert();
 }
 
@@ -202,7 +202,7 @@ void ComputeCommands::mnuMaskGrayscale1Click() {
     if (doc.surface.Empty()) return;
     if (!host_.BeginImageOperation()) return;
     if (!SecondPictureReady()) return;
-    if (!RunOnImage("MASK_GRAYSCALE", "", {})) return;
+    if (!RunOnImage("MASK_GRAYSCALE", {})) return;
     Record("MASK_GRAYSCALE");
 }
 

@@ -41,7 +41,7 @@ class ComputeCommands {
     // The compute check; when it fails the warning, and false.
     bool SecondPictureReady();
     // Runs the keyword's row on the image with values; false when it could not.
-    bool RunOnImage(const char* keyword, const char* busy, std::array<int, 3> values);
+    bool RunOnImage(const char* keyword, std::array<int, 3> values);
     // The filter dialog of type with sliders 1 and 2 at the positions given
     // (the row's own otherwise); slider 1's position on Apply, -999 on Cancel.
     int AskParameters(int type, const int* position1 = nullptr, const int* position2 = nullptr);
