@@ -27,7 +27,12 @@ const std::vector<CommandSpec>& commandSpecs() {
         {"info", {}},
         {"list", {}},
         {"convert", writeOptions},
-        {"apply", writeOptions},
+        {"apply",
+         [] {
+             std::vector<OptionSpec> o = writeOptions;
+             o.push_back({"--second", true});
+             return o;
+         }()},
         {"run", {{"-o", true}, {"--to", true}, {"-j", true}}},
         {"stats", {{"--saturation", false}}},
         {"transition",

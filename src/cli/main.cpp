@@ -60,9 +60,12 @@ const char* kUsage = [] {
         "  convert IN OUT [--type N] [--quality Q] [--progressive]\n"
         "                                   read IN and write OUT (type from OUT's extension,\n" +
         saveTypeList() +
-        "  apply IN OUT LINE...             perform batch lines (e.g. GAMMA=120,110,100) on IN,\n"
+        "  apply IN OUT [--second FILE] LINE...\n"
+        "                                   perform batch lines (e.g. GAMMA=120,110,100) on IN,\n"
         "                                   then write OUT as convert does; a line with an\n"
-        "                                   unknown keyword or a bad value refuses the command\n"
+        "                                   unknown keyword or a bad value refuses the command;\n"
+        "                                   FILE is the second picture the Compute lines\n"
+        "                                   (AVERAGE, MULTIPLY, MASK_...) combine IN with\n"
         "  run SCRIPT.bip IN... -o DIR [--to TYPE] [-j N]\n"
         "                                   perform the script on each input and write the\n"
         "                                   results into DIR (TYPE: a number, a name from\n"
@@ -109,6 +112,31 @@ std::string loadInto(Document& doc, TLoader& loader, const std::string& path) {
     }
     if (!loader.Decode(settings)) return loader.LastError();
     doc.state.CurrentFile = path;
+    return {};
+}
+
+// `--second FILE` taken out of args; empty on success, else the message.
+std::string takeSecondOption(std::vector<std::string>& args, std::string& path) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--second") continue;
+        if (i + 1 >= args.size()) return "--second needs a file";
+        if (!path.empty()) return "--second given twice";
+        path = args[i + 1];
+        args.erase(args.begin() + std::ptrdiff_t(i), args.begin() + std::ptrdiff_t(i) + 2);
+        --i;
+    }
+    return {};
+}
+
+// Reads path as doc's second picture (DuplicateBitmap), at 24 bits as
+// Duplicate leaves it; empty on success, else the reason naming the file.
+std::string loadSecond(Document& doc, const std::string& path) {
+    Document other;
+    TLoader loader(other);
+    if (std::string e = loadInto(other, loader, path); !e.empty()) return e;
+    other.Ensure24();
+    doc.DuplicateBitmap = std::move(other.surface);
+    doc.DuplicateBitmap.handleType = HandleType::DIB;
     return {};
 }
 
@@ -248,7 +276,7 @@ struct CliHost : BatchHost {
     Document* doc = nullptr;
     const SaveTarget* target = nullptr;
     std::vector<std::string> written; // names SAVE lines wrote for this input
-    std::string error;                // why the last SAVE or operation failed
+    std::string error;                // why the last SAVE failed
 
     bool Save(const std::string& suffix) override {
         std::string reason;
@@ -268,8 +296,6 @@ struct CliHost : BatchHost {
         written.push_back(name);
         return true;
     }
-
-    void Failed(const std::string& message) override { error = message; }
 };
 
 // Which script lines have been reported in this run, shared by the workers:
@@ -299,14 +325,15 @@ const char* outcomeText(LineOutcome r) {
         return "value out of range";
     case LineOutcome::Performed:
     case LineOutcome::Empty:
+    case LineOutcome::Failed: // reported with its own reason
         break;
     }
     return "";
 }
 
 // Performs lines on doc; reports unknown and invalid lines (once per run
-// when reported is given) and failed SAVE lines. Returns false when a SAVE
-// line failed.
+// when reported is given), failed SAVE lines and lines whose work failed.
+// Returns false when a SAVE line or a line's work failed.
 bool performLines(Document& doc, const std::vector<std::string>& lines, const std::string& where,
                   ReportedLines* reported, const SaveTarget& target) {
     CliHost host;
@@ -314,27 +341,23 @@ bool performLines(Document& doc, const std::vector<std::string>& lines, const st
     host.target = &target;
     BatchContext ctx{doc, host};
     bool saved = true;
-    int lastLine = 0;
-    // A line whose operation fails (no memory for an enlarged copy) ends the
-    // run for this file with its reason; the picture is left as it was.
-    try {
-        PerformBatchScript(lines, ctx, [&](int n, const std::string& line, LineOutcome r) {
-            lastLine = n;
-            if (!host.error.empty()) {
-                errorLine(where + ":" + std::to_string(n) + ": " + host.error);
-                host.error.clear();
-                saved = false;
-            }
-            if (r == LineOutcome::Performed || r == LineOutcome::Empty) return;
-            if (reported && !reported->First(size_t(n - 1))) return;
-            const char* then =
-                r == LineOutcome::OutOfRange ? ", line does nothing" : ", line ignored";
-            errorLine(where + ":" + std::to_string(n) + ": " + outcomeText(r) + then + ": " + line);
-        });
-    } catch (const std::exception& e) {
-        errorLine(where + ":" + std::to_string(lastLine + 1) + ": " + e.what());
-        return false;
-    }
+    PerformBatchScript(lines, ctx, [&](int n, const std::string& line, LineOutcome r) {
+        if (!host.error.empty()) {
+            errorLine(where + ":" + std::to_string(n) + ": " + host.error);
+            host.error.clear();
+            saved = false;
+        }
+        if (r == LineOutcome::Performed || r == LineOutcome::Empty) return;
+        if (r == LineOutcome::Failed) {
+            // The line changed nothing; the result would not be what was asked.
+            errorLine(where + ":" + std::to_string(n) + ": " + ctx.failure);
+            saved = false;
+            return;
+        }
+        if (reported && !reported->First(size_t(n - 1))) return;
+        const char* then = r == LineOutcome::OutOfRange ? ", line does nothing" : ", line ignored";
+        errorLine(where + ":" + std::to_string(n) + ": " + outcomeText(r) + then + ": " + line);
+    });
     return saved;
 }
 
@@ -420,6 +443,11 @@ int cmdList() {
 }
 
 int cmdConvert(std::vector<std::string> args, bool withLines) {
+    std::string second;
+    if (auto e = withLines ? takeSecondOption(args, second) : std::string(); !e.empty()) {
+        std::fprintf(stderr, "lumara-cli: %s\n", e.c_str());
+        return 2;
+    }
     WriteArgs w;
     if (auto e = parseWriteOptions(args, w); !e.empty()) {
         std::fprintf(stderr, "lumara-cli: %s\n", e.c_str());
@@ -435,6 +463,10 @@ int cmdConvert(std::vector<std::string> args, bool withLines) {
     Document doc;
     TLoader loader(doc);
     if (auto e = loadInto(doc, loader, args[0]); !e.empty()) {
+        errorLine(e);
+        return 1;
+    }
+    if (auto e = second.empty() ? std::string() : loadSecond(doc, second); !e.empty()) {
         errorLine(e);
         return 1;
     }

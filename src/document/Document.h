@@ -81,6 +81,12 @@ class Document {
     int PickedSat = 0;
     // Lines recorded for the batch editor while BatchRecording is on.
     std::vector<std::string> RecordedBatch;
+    // The second picture of the Compute commands (DuplicateBitmap): only
+    // Duplicate and Swap write it, and loading another image leaves it.
+    Bitmap DuplicateBitmap;
+    // Scratch: the filter dialog's preview keeps the part of the second
+    // picture under the visible part of the image here.
+    Bitmap WorkBitmap;
 
     // Adds line to RecordedBatch, only while recording is on.
     void RecordBatchStep(const std::string& line);

@@ -3,6 +3,7 @@
 #include "document/Document.h"
 #include "document/ImageWriter.h"
 #include "document/Loader.h"
+#include "processing/compute/Compute.h"
 #include "processing/lut/PointOperations.h"
 #include "processing/operations/Operations.h"
 
@@ -447,3 +448,69 @@ TEST_F(Cli, NeverReplacesTheInput) {
 }
 
 } // namespace
+// `apply --second FILE`: the picture the Compute lines combine the input
+// with. A line that needs it and finds none, or one of another size, names
+// the line and the reason and nothing is written.
+TEST_F(Cli, ApplyCombinesWithTheSecondPicture) {
+    const fs::path in = make("in.png", 6, 4);
+    const fs::path other = make("other.bmp", 6, 4);
+    Document first, second;
+    TLoader l1(first), l2(second);
+    ASSERT_TRUE(load(in, first, l1));
+    ASSERT_TRUE(load(other, second, l2));
+    first.Ensure24();
+    second.Ensure24();
+    // The second picture is the input turned around, so the product differs from both.
+    for (int y = 0; y < 4; ++y)
+        std::reverse(second.surface.ScanLine(y), second.surface.ScanLine(y) + 18);
+    WriteImageFile(second.surface, other.string(), SaveTypeForExtension("other.bmp"));
+
+    const fs::path out = dir_ / "out.png";
+    const Result r = run("apply " + q(in) + " " + q(out) + " --second " + q(other) + " MULTIPLY");
+    ASSERT_EQ(r.status, 0) << r.err;
+    Document got;
+    TLoader lg(got);
+    ASSERT_TRUE(load(out, got, lg));
+    got.Ensure24();
+    MultiplyBitmaps(first.surface, second.surface);
+    EXPECT_TRUE(got.surface.SamePixels(first.surface));
+
+    // DUPLICATE makes the input its own second picture.
+    const Result dup = run("apply " + q(in) + " " + q(dir_ / "dup.png") + " DUPLICATE MINIMUM");
+    EXPECT_EQ(dup.status, 0) << dup.err;
+}
+
+struct SecondFailure {
+    const char* args; // after "apply IN OUT"; {narrow} is a 5x4 picture
+    int status;
+    const char* message;
+};
+
+class CliSecondFails : public Cli, public testing::WithParamInterface<SecondFailure> {};
+
+TEST_P(CliSecondFails, SaysWhyAndWritesNothing) {
+    const SecondFailure& c = GetParam();
+    const fs::path in = make("in.png", 6, 4);
+    const fs::path narrow = make("narrow.png", 5, 4);
+    const fs::path out = dir_ / "out.png";
+    std::string args = c.args;
+    if (const size_t at = args.find("{narrow}"); at != std::string::npos)
+        args.replace(at, 8, q(narrow));
+    const Result r = run("apply " + q(in) + " " + q(out) + " " + args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CliSecondFails,
+    testing::Values(
+        SecondFailure{"NEGATIVE MULTIPLY", 1,
+                      "command line:2: Multiply: there is no second picture"},
+        SecondFailure{"--second {narrow} AVERAGE=50", 1,
+                      "command line:1: Average: the second picture is 5x4 at 24 bits, the image "
+                      "6x4 at 24 bits"},
+        SecondFailure{"--second nowhere.png SWAP", 1, "nowhere.png: No such file"},
+        SecondFailure{"SWAP --second", 2, "--second needs a file"},
+        SecondFailure{"AVERAGE=100 --second {narrow}", 2, "command line:1: value out of range"}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });

@@ -142,13 +142,13 @@ TEST(FilterDialogTable, EveryTypeOnce) {
     EXPECT_EQ(seen, std::set<int>(std::begin(expected), std::end(expected)));
 }
 
-// The point-operation and neighbourhood-filter types preview through their
-// operation row; all other types have none yet.
+// The point-operation, neighbourhood-filter and compute types preview
+// through their operation row; all other types have none yet.
 TEST(FilterDialogTable, PreviewOperations) {
-    const std::set<int> covered = {1,   3,   4,   30,  31,  32,  33,  34,  36,  100, 101,
-                                   102, 103, 110, 111, 112, 113, 120, 121, 130, 131, 132,
-                                   133, 134, 135, 140, 141, 142, 143, 160, 230, 231, 241,
-                                   250, 400, 401, 402, 403, 410, 411, 412, 413, 414, 415};
+    const std::set<int> covered = {
+        1,   3,   4,   30,  31,  32,  33,  34,  36,  100, 101, 102, 103, 110, 111, 112, 113, 120,
+        121, 130, 131, 132, 133, 134, 135, 140, 141, 142, 143, 151, 152, 160, 230, 231, 241, 250,
+        400, 401, 402, 403, 410, 411, 412, 413, 414, 415, 500, 501, 502, 503, 510, 520, 531};
     for (const FilterDialogType& row : FilterDialogTypes()) {
         const Operation* op = PreviewOperation(row);
         EXPECT_EQ(op != nullptr, covered.count(row.type) == 1) << row.type;

@@ -20,9 +20,7 @@ namespace {
 using test::PatternPicture;
 
 struct RecordingHost : BatchHost {
-    std::vector<std::string> failures;
     int refreshed = 0;
-    void Failed(const std::string& message) override { failures.push_back(message); }
     void Refresh() override { ++refreshed; }
 };
 
@@ -62,8 +60,7 @@ TEST(GeometryLines, DocumentFollowsThePicture) {
         RecordingHost host;
         BatchContext ctx{doc, host};
         BatchLineParser parser;
-        EXPECT_EQ(PerformBatchLine(c.line, parser, ctx), LineOutcome::Performed);
-        EXPECT_TRUE(host.failures.empty());
+        EXPECT_EQ(PerformBatchLine(c.line, parser, ctx), LineOutcome::Performed) << ctx.failure;
         EXPECT_EQ(doc.surface.Width(), c.width);
         EXPECT_EQ(doc.surface.Height(), c.height);
         EXPECT_EQ(doc.state.ImageWidth, c.width);
@@ -106,9 +103,8 @@ TEST(GeometryLines, RefusedLinesChangeNothing) {
         RecordingHost host;
         BatchContext ctx{doc, host};
         BatchLineParser parser;
-        EXPECT_EQ(PerformBatchLine(line, parser, ctx), LineOutcome::Performed);
-        ASSERT_EQ(host.failures.size(), 1u);
-        EXPECT_NE(host.failures[0].find("Image too large"), std::string::npos) << host.failures[0];
+        EXPECT_EQ(PerformBatchLine(line, parser, ctx), LineOutcome::Failed);
+        EXPECT_NE(ctx.failure.find("Image too large"), std::string::npos) << ctx.failure;
         EXPECT_TRUE(doc.surface.SamePixels(src));
         EXPECT_EQ(doc.state.ImageWidth, 60);
         EXPECT_EQ(doc.state.ImageHeight, 60);

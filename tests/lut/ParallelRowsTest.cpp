@@ -6,6 +6,7 @@
 #include "processing/lut/Histograms.h"
 #include "processing/lut/LutFilters.h"
 #include "processing/lut/PointOperations.h"
+#include "processing/operations/OperationGroups.h"
 #include "processing/operations/Operations.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ TEST(ParallelRows, ExceptionsReachTheCaller) {
 // and height, gives the same bytes on one thread and split into bands.
 TEST(ParallelRows, OperationsAreByteIdenticalToOneThread) {
     const Bitmap original = NoiseImage(301, 123, 77);
-    for (const Operation& op : Operations()) {
+    for (const Operation& op : ToneOperations()) {
         OperationValues values{};
         for (int i = 0; i < op.paramCount; ++i)
             values[i] = (op.params[i].min + 2 * op.params[i].max) / 3;

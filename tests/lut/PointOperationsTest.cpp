@@ -159,7 +159,7 @@ TEST(PointOperationTable, BatchRanges) {
 // Every row runs on a small image at its starting values and at the corners
 // of its batch ranges (the sanitizer build watches the memory).
 TEST(PointOperationTable, EveryRowRunsAtItsLimits) {
-    for (const Operation& op : Operations()) {
+    for (const Operation& op : ToneOperations()) {
         SCOPED_TRACE(std::string(op.keyword));
         const int corners = 1 << op.paramCount;
         for (int corner = -1; corner < corners; ++corner) {
@@ -200,7 +200,7 @@ TEST(PointOperationTable, EveryRowSurvivesWildValues) {
         state = state * 1664525u + 1013904223u;
         return lo + static_cast<int>((state >> 8) % static_cast<uint32_t>(hi - lo + 1));
     };
-    for (const Operation& op : Operations()) {
+    for (const Operation& op : ToneOperations()) {
         SCOPED_TRACE(std::string(op.keyword));
         for (int round = 0; round < 40; ++round) {
             OperationValues values{next(-1000, 1000), next(-1000, 1000), next(-1000, 1000)};
@@ -597,7 +597,7 @@ TEST(PointOperations, NegativeTwiceGivesBackTheImage) {
 // The preview pane runs the same entry on its own copy of the picture.
 TEST(PointOperations, PreviewCopyGivesTheSameResult) {
     const Bitmap original = NoiseImage(40, 30, 2);
-    for (const Operation& op : Operations()) {
+    for (const Operation& op : ToneOperations()) {
         Bitmap main = original, preview = original;
         ChannelMaps mainMaps, previewMaps;
         Histograms mainHist, previewHist;

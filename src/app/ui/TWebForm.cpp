@@ -11,6 +11,7 @@
 #include "document/ui/TStatusPanel.h"
 #include "document/ui/UndoCommand.h"
 #include "gui/Dialogs.h"
+#include "processing/compute/ui/ComputeCommands.h"
 #include "processing/dialogs/ui/ColorCommands.h"
 #include "processing/filters/ui/FilterCommands.h"
 
@@ -155,6 +156,7 @@ void TWebForm::CreateMenus() {
                    [this] { return doc.state.DisplayBitsPerPixel == 8 && options.AutoReduce; }});
     commands.Add(saveCommands->Rows());
     commands.Add(colorCommands_->HistogramRows());
+    commands.Add(ComputeCommands::Rows(*this));
     commands.afterRun = [this] { RefreshCommandState(); };
     commands.Build(
         *this, *menuBar(),

@@ -1,5 +1,6 @@
 #include "BatchKeywords.h"
 
+#include "codecs/model/Exceptions.h"
 #include "document/Document.h"
 #include "processing/geometry/TextMark.h"
 #include "processing/operations/Operations.h"
@@ -65,13 +66,9 @@ std::vector<BatchKeyword> buildTable() {
             row.ranges[size_t(k)] = {op.params[size_t(k)].batchMin, op.params[size_t(k)].batchMax};
         row.perform = [opp = &op](BatchContext& c, const BatchInstruction& i) {
             ensure24(c.doc);
-            try {
-                RunOperation(c.doc, *opp, c.doc.surface, i.fields);
-            } catch (const std::exception& e) {
-                // The row left the picture as it was; say why and go on.
-                c.host.Failed(std::string(opp->keyword) + ": " + e.what());
-                return;
-            }
+            // A row that refuses leaves the picture as it was and throws;
+            // PerformBatchLine reports it with the keyword.
+            RunOperation(c.doc, *opp, c.doc.surface, i.fields);
             c.doc.state.ImageModified = true;
             c.host.Refresh();
         };
@@ -88,12 +85,7 @@ std::vector<BatchKeyword> buildTable() {
                         nullptr,
                         "text",
                         [corner](BatchContext& c, const BatchInstruction& i) {
-                            try {
-                                TextMark(c.doc.surface, i.text, corner);
-                            } catch (const std::exception& e) {
-                                c.host.Failed(std::string(kTextMarks[corner]) + ": " + e.what());
-                                return;
-                            }
+                            TextMark(c.doc.surface, i.text, corner);
                             c.doc.state.ImageModified = true;
                             c.host.Refresh();
                         }});
@@ -147,7 +139,14 @@ LineOutcome PerformBatchLine(const std::string& line, BatchLineParser& parser, B
     const BatchKeyword* k = nullptr;
     const LineOutcome outcome = Check(ins, k);
     if (outcome != LineOutcome::Performed) return outcome;
-    k->perform(ctx, ins);
+    try {
+        k->perform(ctx, ins);
+    } catch (const std::exception& e) {
+        // The line's work was refused (no memory, a size over the limit, no
+        // second picture); the picture is as it was before the line.
+        ctx.failure = e.what();
+        return LineOutcome::Failed;
+    }
     return LineOutcome::Performed;
 }
 

@@ -37,14 +37,14 @@ class BatchHost {
     }
     // The surface changed and may be repainted.
     virtual void Refresh() {}
-    // A line's operation failed; the picture is as it was before the line.
-    virtual void Failed(const std::string& message) { (void)message; }
 };
 
 struct BatchContext {
     Document& doc;
     BatchHost& host;
     bool abortRequested = false;
+    // Why the last line that could not be performed failed (LineOutcome::Failed).
+    std::string failure{};
 };
 
 struct ArgumentRange {
@@ -68,7 +68,9 @@ std::span<const BatchKeyword> BatchKeywords();
 // nullptr for an unknown keyword.
 const BatchKeyword* FindBatchKeyword(std::string_view keyword);
 
-enum class LineOutcome { Performed, Empty, Unknown, InvalidField, OutOfRange };
+// Failed: the line was valid but its work refused (the reason in
+// BatchContext::failure); the picture is as it was before the line.
+enum class LineOutcome { Performed, Empty, Unknown, InvalidField, OutOfRange, Failed };
 
 // Parses and checks one line without performing it (parser carries fields
 // between lines as in a run); Performed means the line would be performed.

@@ -3,6 +3,7 @@
 #include "codecs/model/Palettes.h"
 #include "document/Document.h"
 #include "processing/auto/Statistics.h"
+#include "processing/compute/Compute.h"
 #include "processing/lut/Histograms.h"
 #include "processing/lut/Hls.h"
 
@@ -176,9 +177,9 @@ std::vector<FilterDialogType> BuildTable() {
         FilterDialogType row = Sliders(type, 3, kHlsBandNames);
         row.colourPanel = true;
         row.maskWork = true;
+        row.operation = type == 151 ? "MASK_HLS" : "MASK_HLSINV";
         Curve(row, CurveAction::ShowMask, "Show mask");
-        t.push_back(With(row, W::PackedPicked, P::None, type == 151 ? "MASK_HLS" : "MASK_HLSINV",
-                         B::PackedPicked123));
+        t.push_back(With(row, W::PackedPicked, P::Values123, row.operation, B::PackedPicked123));
     }
 
     // White balance: the colour panel under its one slider; the command records its line.
@@ -197,9 +198,9 @@ std::vector<FilterDialogType> BuildTable() {
         FilterDialogType row = Sliders(type, 2, kFilterNames);
         row.slider2AtFilterValue2 = true;
         row.maskWork = type == 520;
-        // Previewed as soon as the keyword has its operation (the mask type
-        // once it previews on the work bitmap).
-        const bool available = !row.maskWork && FindOperation(keyword);
+        // Previewed through the keyword's operation (Mask Edges on the work
+        // bitmap).
+        const bool available = FindOperation(keyword) != nullptr;
         if (available) {
             row.operation = keyword;
             row.helpContext = FindOperation(keyword)->helpContext;
@@ -240,23 +241,30 @@ std::vector<FilterDialogType> BuildTable() {
                          i == 0 ? B::Values12 : B::Values12LessInitial));
     }
 
-    // Masks and compositing.
+    // Masks and compositing: the commands record their own lines.
     {
-        FilterDialogType row = With(Plain(500), W::Slider1To2, P::None, {}, B::None);
+        FilterDialogType row = With(Plain(500), W::Slider1To2, P::Value2, {}, B::None);
         row.maskWork = true;
+        row.operation = "AVERAGE";
         t.push_back(row);
     }
-    for (int type : {501, 502, 503, 531}) {
+    constexpr std::pair<int, std::string_view> toneMasks[] = {{501, "MASK_MIDTONES"},
+                                                              {502, "MASK_SHADOWS"},
+                                                              {503, "MASK_HIGHLIGHTS"},
+                                                              {531, "MASK_CONTRAST"}};
+    for (const auto& [type, keyword] : toneMasks) {
         FilterDialogType row = Sliders(type, 2, kMaskNames);
         row.slider2AtFilterValue2 = true;
         row.maskWork = true;
+        row.operation = keyword;
         row.resetPositions = std::array<int, 2>{100, 99};
-        t.push_back(With(row, W::Sliders12, P::None, {}, B::None));
+        t.push_back(With(row, W::Sliders12, P::Values12, {}, B::None));
     }
     {
         FilterDialogType row = Sliders(510, 2, {"&Blend", "&Field", ""});
         row.maskWork = true;
-        t.push_back(With(row, W::Sliders12To23, P::None, {}, B::None));
+        row.operation = "INTERLACE";
+        t.push_back(With(row, W::Sliders12To23, P::Values23, {}, B::None));
     }
 
     // The JPEG Compression Wizard.
@@ -485,6 +493,10 @@ OperationValues DialogOperationValues(const Document& doc, const FilterDialogTyp
         return {doc.FilterValue3, 0, 0};
     case PreviewValues::Tested:
         return {doc.TestedValue, 0, 0};
+    case PreviewValues::Value2:
+        return {doc.FilterValue2, 0, 0};
+    case PreviewValues::Values23:
+        return {doc.FilterValue2, doc.FilterValue3, 0};
     case PreviewValues::TestedValue2:
         return {doc.TestedValue, doc.FilterValue2, 0};
     case PreviewValues::None:
@@ -506,13 +518,29 @@ bool RunPreviewOperation(Document& doc, const FilterDialogType& row, Bitmap& aft
 FilterTestResult RunFilterTest(Document& doc, const FilterDialogType& row,
                                const std::array<int, 3>& sliders, const std::array<int, 3>& initial,
                                int offsetX, int offsetY, int boxWidth, int boxHeight,
-                               uint32_t balanceColour) {
+                               uint32_t balanceColour, bool showMask) {
     FilterTestResult result;
     const PreviewRegion region = VisibleRegion(doc.surface.Width(), doc.surface.Height(), offsetX,
                                                offsetY, boxWidth, boxHeight);
     SetTestFilterValues(doc, row, sliders, balanceColour);
     const Operation* op = PreviewOperation(row);
-    if (op && op->reach > 0) {
+    if (row.maskWork) {
+        result.after = CopyRegion24(doc.surface, region);
+        // The part of the second picture under the same region; a second
+        // picture that does not match the image gives no preview.
+        const Bitmap& second = doc.DuplicateBitmap;
+        const bool fits = !second.Empty() && second.Width() == doc.surface.Width() &&
+                          second.Height() == doc.surface.Height();
+        doc.WorkBitmap = fits ? CopyRegion24(second, region) : Bitmap();
+        if (showMask && row.curve == CurveAction::ShowMask) {
+            MaskColors(result.after,
+                       UnpackColorKey(doc.FilterValue1, doc.FilterValue2, doc.FilterValue3),
+                       row.type == 151);
+            result.previewed = true;
+        } else if (fits) {
+            result.previewed = RunPreviewOperation(doc, row, result.after);
+        }
+    } else if (op && op->reach > 0) {
         // A neighbourhood filter needs the pixels around the visible part:
         // filtered with a margin (one more than its reach, for the wider
         // bottom border of the fixed windows) and then cut back, the preview
@@ -524,8 +552,6 @@ FilterTestResult RunFilterTest(Document& doc, const FilterDialogType& row,
         result.after = CopyRegion24(
             work, {region.x - padded.x, region.y - padded.y, region.width, region.height});
     } else {
-        // The mask types will take the duplicated work bitmap here once it
-        // exists; until then they preview the image itself.
         result.after = CopyRegion24(doc.surface, region);
         result.previewed = RunPreviewOperation(doc, row, result.after);
     }

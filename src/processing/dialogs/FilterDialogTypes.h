@@ -60,8 +60,17 @@ enum class FilterWrite {
 };
 
 // Which filter values the preview's point operation receives, in its order.
-// Tested: TestedValue alone; TestedValue2: TestedValue and FilterValue2.
-enum class PreviewValues { None, Values123, Values12, Value3, Tested, TestedValue2 };
+// Tested: TestedValue alone.
+enum class PreviewValues {
+    None,
+    Values123,
+    Values12,
+    Value3,
+    Tested,
+    Value2,       // FilterValue2 alone
+    Values23,     // FilterValue2, FilterValue3
+    TestedValue2, // TestedValue, FilterValue2
+};
 
 // The shape of Apply's batch line after its keyword.
 enum class BatchForm {
@@ -219,10 +228,15 @@ struct FilterTestResult {
     bool previewed = false; // false: after is the plain copy
     TestedValues values;
 };
+// For the mask types the part of the second picture under the same region
+// goes into doc.WorkBitmap first, and the operation combines the two; when
+// the second picture does not fit the image the after pane keeps the plain
+// copy. showMask (the colour-key types' "Show mask") paints the key region
+// instead of the composite.
 FilterTestResult RunFilterTest(Document& doc, const FilterDialogType& row,
                                const std::array<int, 3>& sliders, const std::array<int, 3>& initial,
                                int offsetX, int offsetY, int boxWidth, int boxHeight,
-                               uint32_t balanceColour = 0);
+                               uint32_t balanceColour = 0, bool showMask = false);
 
 // Apply's batch line for the type ("" when the type records none).
 std::string BuildBatchLine(const FilterDialogType& row, const TestedValues& values);

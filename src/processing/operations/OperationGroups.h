@@ -28,5 +28,6 @@ std::span<const Operation> FilterOperations();
 std::span<const Operation> AutoOperations();
 // Rows only a filter dialog runs (DialogOnlyOperations).
 std::span<const Operation> AutoDialogOperations();
+std::span<const Operation> ComputeOperations();
 
 } // namespace lumara

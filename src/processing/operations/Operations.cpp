@@ -9,7 +9,7 @@ namespace lumara {
 
 void OperationEntry::operator()(Bitmap& picture, ChannelMaps& maps, Histograms& histograms,
                                 OperationValues& values) const {
-    OperationContext context{picture, maps, histograms, values, {}, {}, 0};
+    OperationContext context{picture, maps, histograms, values, {}, {}, 0, nullptr};
     function(context);
     values = context.values;
 }
@@ -20,10 +20,7 @@ namespace {
 // their concatenation, in this order.
 using OperationGroup = std::span<const Operation> (*)();
 constexpr OperationGroup kGroups[] = {
-    ToneOperations,
-    GeometryOperations,
-    FilterOperations,
-    AutoOperations,
+    ToneOperations, GeometryOperations, FilterOperations, AutoOperations, ComputeOperations,
 };
 constexpr OperationGroup kDialogGroups[] = {
     AutoDialogOperations,
@@ -81,7 +78,8 @@ OperationValues RunOperation(Document& doc, const Operation& op, Bitmap& picture
                              arguments,
                              std::move(progress),
                              std::move(cancelled),
-                             doc.state.BackColor};
+                             doc.state.BackColor,
+                             &doc};
     op.run(context);
     if (&picture == &doc.surface) {
         doc.state.ImageWidth = picture.Width();

@@ -57,6 +57,9 @@ struct OperationContext {
     // The background colour setting (0x00RRGGBB): what a rotation fills the
     // uncovered corners with.
     uint32_t background = 0;
+    // The document the row runs for (RunOperation sets it), for the rows that
+    // combine the picture with its second picture; nullptr for a bare picture.
+    Document* document = nullptr;
 };
 
 using OperationFunction = void (*)(OperationContext&);

@@ -270,14 +270,15 @@ void TFXdlg::btnTestClick() {
     RunTest();
 }
 
-void TFXdlg::RunTest() {
+void TFXdlg::RunTest(bool showMask) {
     Hourglass hourglass;
     const int offsetX = std::abs(BeforeBox->horizontalScrollBar()->value());
     const int offsetY = std::abs(BeforeBox->verticalScrollBar()->value());
     const QSize client = AfterBox->maximumViewportSize();
     try {
-        FilterTestResult result = RunFilterTest(doc_, row_, Positions(), initial_, offsetX, offsetY,
-                                                client.width(), client.height(), panelColour_);
+        FilterTestResult result =
+            RunFilterTest(doc_, row_, Positions(), initial_, offsetX, offsetY, client.width(),
+                          client.height(), panelColour_, showMask);
         AfterPix->SetBitmap(result.after);
         AfterPix->resize(result.after.Width(), result.after.Height());
         AfterPix->update();
@@ -321,9 +322,7 @@ void TFXdlg::btnResetClick() {
 
 void TFXdlg::btnCurveClick() {
     if (row_.curve == CurveAction::ShowMask) {
-        // The key region view comes with the colour mask; until then this is
-        // the ordinary Test.
-        RunTest();
+        RunTest(true);
         return;
     }
     if (!Dialogs().HasHistogramWindow()) return;

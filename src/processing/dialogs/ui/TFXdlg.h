@@ -100,7 +100,7 @@ class TFXdlg : public QDialog {
     void BuildForm();
     void SetupSliders(const QString& minLabel, const QString& maxLabel);
     void LayOutByType();
-    void RunTest();
+    void RunTest(bool showMask = false);
     void PickAt(const QPoint& pos);
     void SetPanelColour(uint32_t colour, uint32_t textColour, const QString& text);
 
