@@ -23,5 +23,6 @@ constexpr Operation Row(std::string_view keyword, std::string_view busy, std::st
 }
 
 std::span<const Operation> ToneOperations();
+std::span<const Operation> ColourOperations();
 
 } // namespace lumara

@@ -21,6 +21,7 @@ namespace {
 using OperationGroup = std::span<const Operation> (*)();
 constexpr OperationGroup kGroups[] = {
     ToneOperations,
+    ColourOperations,
 };
 
 std::vector<Operation> JoinGroups() {
@@ -60,6 +61,13 @@ OperationValues RunOperation(Document& doc, const Operation& op, Bitmap& picture
     OperationContext context{
         picture, doc.maps, doc.histograms, arguments, std::move(progress), std::move(cancelled)};
     op.run(context);
+    // A row may hand back a picture of another depth or size (GRAYSCALE
+    // promotes a palette picture): the document describes what it now holds.
+    if (&picture == &doc.surface && !picture.Empty()) {
+        doc.state.ImageBitsPerPixel = int16_t(picture.Depth());
+        doc.state.ImageWidth = picture.Width();
+        doc.state.ImageHeight = picture.Height();
+    }
     int* filter[3] = {&doc.FilterValue1, &doc.FilterValue2, &doc.FilterValue3};
     for (int i = 0; i < op.filterValues && i < 3; ++i)
         *filter[i] = context.values[size_t(i)];
