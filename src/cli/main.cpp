@@ -1,4 +1,5 @@
 // lumara-cli: Lumara's image commands without a display.
+#include "Reduce.h"
 #include "batch/language/BatchKeywords.h"
 #include "codecs/imglib/ImgLib.h"
 #include "codecs/model/Stream.h"
@@ -65,6 +66,9 @@ const char* kUsage = [] {
         "                                   the list above, an extension or a type name);\n"
         "                                   SAVE=suffix lines write the picture as it is there\n"
         "                                   into DIR too, named after the input plus suffix\n"
+        "  reduce IN OUT COLOURS [CODE]     reduce IN to at most COLOURS colours (2..256) by\n"
+        "                                   the method CODE (default 68: median cut with\n"
+        "                                   Floyd-Steinberg) and write OUT as a palette image\n"
         "  list                             every batch keyword with its arguments, their\n"
         "                                   ranges and defaults\n"
         "\n"
@@ -519,6 +523,7 @@ int main(int argc, char** argv) {
     if (cmd == "convert") return cmdConvert(args, false);
     if (cmd == "apply") return cmdConvert(args, true);
     if (cmd == "run") return cmdRun(args);
+    if (cmd == "reduce") return cmdReduce(args);
     std::fprintf(stderr, "lumara-cli: unknown command '%s'\n\n%s", cmd.c_str(), kUsage);
     return 2;
 }

@@ -524,7 +524,7 @@ void FilterDialogTest::testCopiesOnlyTheVisiblePart() {
 void FilterDialogTest::typeWithoutOperationShowsThePlainCopy() {
     Document doc;
     doc.surface = Gradient(100, 80);
-    TFXdlg d(doc, QStringLiteral("HLS"), {}, {}, Param(150, 0, 3600, 200));
+    TFXdlg d(doc, QStringLiteral("Map"), {}, {}, Param(410, 0, 3600, 200));
     QTest::mouseClick(d.btnTest, Qt::LeftButton);
     QVERIFY(!d.LastTestPreviewed());
     QVERIFY(d.AfterPix->GetBitmap().SamePixels(doc.surface));

@@ -139,6 +139,8 @@ void TWebForm::CreateMenus() {
     commands.Add(viewCommands_.Rows());
     commands.Add(layoutCommands_.Rows());
     commands.Add(colorCommands_->Rows());
+    colourDepthCommands_ = std::make_unique<ColourDepthCommands>(*this, *this);
+    commands.Add(colourDepthCommands_->Rows());
     commands.afterRun = [this] { RefreshCommandState(); };
     commands.Build(
         *this, *menuBar(),

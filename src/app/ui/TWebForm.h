@@ -16,6 +16,7 @@
 #include "document/ui/ViewCommands.h"
 #include "gui/CommandHost.h"
 #include "gui/CommandRegistry.h"
+#include "processing/dialogs/ui/ColourDepthCommands.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -51,7 +52,8 @@ class TWebForm : public QMainWindow,
                  public CommandHost,
                  public FileCommandHost,
                  public ViewCommandHost,
-                 public LayoutCommandHost {
+                 public LayoutCommandHost,
+                 public ColourDepthHost {
     Q_OBJECT
   public:
     // loader: the one start-up used for a command-line JPEG, or none.
@@ -152,6 +154,10 @@ class TWebForm : public QMainWindow,
     QWidget* Window() override { return this; }
     void UndoLastChange() override { mnuUndoClick(); }
     void RecordBatchStep(const std::string& line) override { doc.RecordBatchStep(line); }
+    // ColourDepthHost.
+    bool BackUpForUndo() override;
+    void ShowBusy(const QString& text) override { Busy(text); }
+    void ShowReady() override { StatusReady(); }
 
     // What the Options dialog needs from the window.
     int DisplayBitsPerPixel() const override { return doc.state.DisplayBitsPerPixel; }
@@ -186,8 +192,6 @@ class TWebForm : public QMainWindow,
     bool RunOnSurface(const QString& busyText, const std::function<void(Bitmap&)>& work) override;
     // Colour reduction through the library: tag 8, 4 or 1 (256, 16 colours, B/W).
     void ImageReduce(int tag);
-    // The reduction method dialog: 0..highest, or -999 on Cancel.
-    int SetColorQuality(const QString& title, int highest, int initial);
     bool SvgaWarningSilenced = false; // Ignore at the display question, for this run
 
     // Zoom, fit, scrolling and full screen (WebFormZoom.cpp).
@@ -257,6 +261,7 @@ class TWebForm : public QMainWindow,
     bool handToolActive_ = false;
     bool clipboardHasBitmap_ = false;
     std::unique_ptr<ColorCommands> colorCommands_;
+    std::unique_ptr<ColourDepthCommands> colourDepthCommands_;
     FileCommands fileCommands_{*this};
     ViewCommands viewCommands_{*this};
     LayoutCommands layoutCommands_{*this};
