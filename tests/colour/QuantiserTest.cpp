@@ -209,9 +209,9 @@ TEST(ReduceColours, SameResultWhateverTheThreads) {
 }
 
 // Floyd-Steinberg as its rule reads: rows scanned left to right and right to
-// left in turn; 7/16 ahead, 3/16 behind below, 5/16 below, 1/16 ahead below;
-// a term that falls outside the row is dropped; the corrected value is
-// clamped to 0..255 before the nearest entry is looked for.
+// left in turn; 15/16 of the error carried, 7/16 of that ahead, 3/16 behind below, 5/16 below, 1/16
+// ahead below; a term that falls outside the row is dropped; the corrected value is clamped to
+// 0..255 before the nearest entry is looked for.
 std::vector<int> ReferenceDiffusion(const Bitmap& p, const Palette& palette) {
     const int w = p.Width(), h = p.Height();
     std::vector<std::vector<int>> err(size_t(h + 1), std::vector<int>(size_t(w) * 3, 0));
@@ -240,7 +240,7 @@ std::vector<int> ReferenceDiffusion(const Bitmap& p, const Palette& palette) {
             const int q[3] = {RedOf(palette[size_t(best)]), GreenOf(palette[size_t(best)]),
                               BlueOf(palette[size_t(best)])};
             for (int k = 0; k < 3; ++k) {
-                const int e = v[k] - q[k];
+                const int e = (v[k] - q[k]) * 15 / 16;
                 auto add = [&](int row, int col, int weight) {
                     if (col >= 0 && col < w) err[size_t(row)][size_t(col * 3 + k)] += e * weight;
                 };

@@ -173,12 +173,15 @@ class MedianCut {
         Tighten(boxes[0]);
         if (boxes[0].m.n == 0) return {};
         while (int(boxes.size()) < colours) {
-            // The box whose colours lie farthest from its mean.
+            // The box whose colours lie farthest from its mean, the squared
+            // error divided by the root of its count: a little weight moves
+            // from busy colours to rare ones, which keeps the worst pixels
+            // nearer their colour at hardly any cost to the average.
             int best = -1;
             double bestError = 0;
             for (size_t i = 0; i < boxes.size(); ++i) {
                 if (boxes[i].cellsUsed < 2) continue;
-                const double e = boxes[i].m.Error();
+                const double e = boxes[i].m.Error() / std::sqrt(double(boxes[i].m.n));
                 if (best < 0 || e > bestError) {
                     best = int(i);
                     bestError = e;
@@ -429,7 +432,10 @@ void MapDiffused(const Bitmap& picture, Bitmap& out, const Palette& palette, Nea
             const int index = nearest.Find(v[0], v[1], v[2]);
             PutIndex(dst, x, depth, index);
             const uint32_t c = palette[size_t(index)];
-            const int err[3] = {v[0] - RedOf(c), v[1] - GreenOf(c), v[2] - BlueOf(c)};
+            // 15/16 of the error goes on: full strength lets errors pile up
+            // into noise far from the colour where the palette is sparse.
+            const int err[3] = {(v[0] - RedOf(c)) * 15 / 16, (v[1] - GreenOf(c)) * 15 / 16,
+                                (v[2] - BlueOf(c)) * 15 / 16};
             const int ahead = x + step, behind = x - step;
             const bool hasAhead = ahead >= 0 && ahead < w;
             const bool hasBehind = behind >= 0 && behind < w;

@@ -49,9 +49,10 @@ Palette FixedColours(int colours);
 Palette MedianCutColours(const Bitmap& picture, int colours);
 
 // The picture (any depth) as a palette bitmap of depth (1, 4 or 8) on
-// palette (at most 1 << depth entries). Floyd-Steinberg carries each error
-// only to pixels inside the row and the image and clamps every corrected
-// component to 0..255; the rows are scanned in alternating directions.
+// palette (at most 1 << depth entries). Floyd-Steinberg carries 15/16 of
+// each error, only to pixels inside the row and the image, and clamps every
+// corrected component to 0..255; the rows are scanned in alternating
+// directions.
 Bitmap MapColours(const Bitmap& picture, const Palette& palette, int depth, DitherKind dither);
 
 // The quantiser: a palette bitmap of at most colours (2..256) colours, of the
