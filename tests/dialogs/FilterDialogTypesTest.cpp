@@ -142,11 +142,11 @@ TEST(FilterDialogTable, EveryTypeOnce) {
     EXPECT_EQ(seen, std::set<int>(std::begin(expected), std::end(expected)));
 }
 
-// The point-operation types preview through their operation row; all other
-// types have none yet.
+// The point-operation types and HLS preview through their operation row; all
+// other types have none yet.
 TEST(FilterDialogTable, PreviewOperations) {
-    const std::set<int> covered = {100, 101, 102, 103, 110, 111, 112, 113, 120, 121, 130, 131,
-                                   132, 133, 134, 135, 140, 141, 142, 143, 400, 401, 402, 403};
+    const std::set<int> covered = {100, 101, 102, 103, 110, 111, 112, 113, 120, 121, 130, 131, 132,
+                                   133, 134, 135, 140, 141, 142, 143, 150, 400, 401, 402, 403};
     for (const FilterDialogType& row : FilterDialogTypes()) {
         const Operation* op = PreviewOperation(row);
         EXPECT_EQ(op != nullptr, covered.count(row.type) == 1) << row.type;
@@ -459,7 +459,7 @@ TEST(PreviewEqualsBatch, LimitMatchesTheCommandsLine) {
 
 // Types whose operation does not exist yet show the plain copy.
 TEST(FilterTest, TypesWithoutAnOperationShowThePlainCopy) {
-    for (int type : {1, 30, 150, 151, 160, 230, 410, 501, 510, 999}) {
+    for (int type : {1, 30, 151, 160, 230, 410, 501, 510, 999}) {
         Document doc;
         doc.surface = Photo(100, 80);
         const FilterTestResult r = RunFilterTest(doc, FindFilterDialogType(type), {10, 20, 30},
@@ -752,7 +752,7 @@ INSTANTIATE_TEST_SUITE_P(Types, SetupTest, ::testing::ValuesIn(kSetups),
                          [](const auto& info) { return "type" + std::to_string(info.param.type); });
 
 TEST(DialogSetup, TypesWithoutAnOperationMeasureNothing) {
-    for (int type : {1, 150, 160, 410, 998, 999}) {
+    for (int type : {1, 151, 160, 410, 998, 999}) {
         Document doc;
         doc.surface = Photo(20, 20);
         doc.histograms.HistRed[5] = 77;
