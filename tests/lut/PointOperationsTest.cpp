@@ -6,6 +6,7 @@
 #include "TestImages.h"
 #include "document/Document.h"
 #include "processing/lut/LutFilters.h"
+#include "processing/operations/OperationGroups.h"
 #include "processing/operations/Operations.h"
 
 #include <gtest/gtest.h>
@@ -108,7 +109,8 @@ TEST(PointOperationTable, HoldsEveryToneKeyword) {
     };
     for (const char* keyword : keywords)
         EXPECT_NE(FindOperation(keyword), nullptr) << keyword;
-    EXPECT_EQ(Operations().size(), std::size(keywords));
+    // The tone group alone: other groups add their own rows to the table.
+    EXPECT_EQ(ToneOperations().size(), std::size(keywords));
     EXPECT_EQ(FindOperation("gamma"), nullptr);
     EXPECT_EQ(FindOperation("WHITEBALANCE"), nullptr);
 }
