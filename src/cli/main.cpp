@@ -1,5 +1,6 @@
 // lumara-cli: Lumara's image commands without a display.
 #include "CliArguments.h"
+#include "Reduce.h"
 #include "batch/language/BatchKeywords.h"
 #include "cli/Transition.h"
 #include "codecs/imglib/ImgLib.h"
@@ -75,6 +76,9 @@ const char* kUsage = [] {
         "  stats FILE... [--saturation]     mean and deviation of red, green, blue and luma\n"
         "                                   (and saturation), and each one's lowest and highest\n"
         "                                   level, as the automatic corrections measure them\n"
+        "  reduce IN OUT COLOURS [CODE]     reduce IN to at most COLOURS colours (2..256) by\n"
+        "                                   the method CODE (default 68: median cut with\n"
+        "                                   Floyd-Steinberg) and write OUT as a palette image\n"
         "  list                             every batch keyword with its arguments, their\n"
         "                                   ranges and defaults\n" +
         std::string(kTransitionUsage) +
@@ -632,6 +636,7 @@ int main(int argc, char** argv) {
     if (cmd == "run") return cmdRun(args);
     if (cmd == "transition") return cmdTransition(args);
     if (cmd == "stats") return cmdStats(args);
+    if (cmd == "reduce") return cmdReduce(args);
     std::fprintf(stderr, "lumara-cli: unknown command '%s'\n\n%s", cmd.c_str(), kUsage);
     return 2;
 }

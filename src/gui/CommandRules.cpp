@@ -77,6 +77,34 @@ CommandState Negative(const CommandStateInput& in) {
     return Enabled(in.imageBitsPerPixel > 7 || in.imageBitsPerPixel == 1);
 }
 
+CommandState GrayShades(const CommandStateInput& in) {
+    return Enabled(in.imageBitsPerPixel > 7);
+}
+
+CommandState ReduceTo(const CommandStateInput& in) {
+    return Enabled(in.imageBitsPerPixel != 1);
+}
+
+CommandState Reduce256(const CommandStateInput& in) {
+    return Enabled(in.imageBitsPerPixel > 8);
+}
+
+CommandState Reduce16(const CommandStateInput& in) {
+    return Enabled(in.imageBitsPerPixel > 4);
+}
+
+CommandState PromoteTo(const CommandStateInput& in) {
+    return Enabled(in.imageBitsPerPixel < 24);
+}
+
+CommandState Promote256(const CommandStateInput& in) {
+    return Enabled(in.imageBitsPerPixel < 8);
+}
+
+CommandState Promote16(const CommandStateInput& in) {
+    return Enabled(in.imageBitsPerPixel < 4);
+}
+
 CommandState Undo(const CommandStateInput& in) {
     return Enabled(in.canUndo);
 }
@@ -158,6 +186,13 @@ std::span<const NamedRule> CommandRules() {
         {"ZoomTo", ZoomTo},
         {"ImageMenus", ImageMenus},
         {"Negative", Negative},
+        {"GrayShades", GrayShades},
+        {"ReduceTo", ReduceTo},
+        {"Reduce256", Reduce256},
+        {"Reduce16", Reduce16},
+        {"PromoteTo", PromoteTo},
+        {"Promote256", Promote256},
+        {"Promote16", Promote16},
         {"Undo", Undo},
         {"Reload", Reload},
         {"Pages", Pages},

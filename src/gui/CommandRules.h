@@ -56,6 +56,14 @@ CommandState ZoomStep(const CommandStateInput& in);     // Zoom + and -, not in 
 CommandState ZoomTo(const CommandStateInput& in);       // not in fit or media mode
 CommandState ImageMenus(const CommandStateInput& in);   // Colors and Image menus
 CommandState Negative(const CommandStateInput& in);     // 1 bit or more than 7
+// Colour depth commands by the image's bits per pixel.
+CommandState GrayShades(const CommandStateInput& in); // more than 7
+CommandState ReduceTo(const CommandStateInput& in);   // the submenu: not 1
+CommandState Reduce256(const CommandStateInput& in);  // more than 8
+CommandState Reduce16(const CommandStateInput& in);   // more than 4
+CommandState PromoteTo(const CommandStateInput& in);  // the submenu and 16M: below 24
+CommandState Promote256(const CommandStateInput& in); // below 8
+CommandState Promote16(const CommandStateInput& in);  // below 4
 CommandState Undo(const CommandStateInput& in);
 CommandState Reload(const CommandStateInput& in);
 CommandState Pages(const CommandStateInput& in);      // the Page menus: shown with pages

@@ -142,13 +142,13 @@ TEST(FilterDialogTable, EveryTypeOnce) {
     EXPECT_EQ(seen, std::set<int>(std::begin(expected), std::end(expected)));
 }
 
-// The point-operation, neighbourhood-filter and compute types preview
+// The point-operation, neighbourhood-filter, compute and HLS types preview
 // through their operation row; all other types have none yet.
 TEST(FilterDialogTable, PreviewOperations) {
     const std::set<int> covered = {
         1,   3,   4,   30,  31,  32,  33,  34,  36,  100, 101, 102, 103, 110, 111, 112, 113, 120,
-        121, 130, 131, 132, 133, 134, 135, 140, 141, 142, 143, 151, 152, 160, 230, 231, 241, 250,
-        400, 401, 402, 403, 410, 411, 412, 413, 414, 415, 500, 501, 502, 503, 510, 520, 531};
+        121, 130, 131, 132, 133, 134, 135, 140, 141, 142, 143, 150, 151, 152, 160, 230, 231, 241,
+        250, 400, 401, 402, 403, 410, 411, 412, 413, 414, 415, 500, 501, 502, 503, 510, 520, 531};
     for (const FilterDialogType& row : FilterDialogTypes()) {
         const Operation* op = PreviewOperation(row);
         EXPECT_EQ(op != nullptr, covered.count(row.type) == 1) << row.type;
@@ -461,7 +461,7 @@ TEST(PreviewEqualsBatch, LimitMatchesTheCommandsLine) {
 
 // Types whose operation does not exist yet show the plain copy.
 TEST(FilterTest, TypesWithoutAnOperationShowThePlainCopy) {
-    for (int type : {150, 151, 501, 510, 999}) {
+    for (int type : {151, 501, 510, 999}) {
         Document doc;
         doc.surface = Photo(100, 80);
         const FilterTestResult r = RunFilterTest(doc, FindFilterDialogType(type), {10, 20, 30},
@@ -754,7 +754,7 @@ INSTANTIATE_TEST_SUITE_P(Types, SetupTest, ::testing::ValuesIn(kSetups),
                          [](const auto& info) { return "type" + std::to_string(info.param.type); });
 
 TEST(DialogSetup, TypesWithoutAnOperationMeasureNothing) {
-    for (int type : {150, 998, 999}) {
+    for (int type : {998, 999}) {
         Document doc;
         doc.surface = Photo(20, 20);
         doc.histograms.HistRed[5] = 77;

@@ -1,5 +1,7 @@
 #include "OpenTestSupport.h"
 
+#include "processing/colour/Quantiser.h"
+
 #include <cmath>
 #include <set>
 
@@ -69,8 +71,8 @@ TEST_F(ReduceColorsTest, GradientTo236ColoursKeepsItsLook) {
         double maxBlock;
         double maxPixel;
     };
-    for (const Case& c : {Case{0, 1.5, 6.0}, Case{68, 1.5, 6.0}, Case{kReduceNoDither, 5.0, 5.0},
-                          Case{kReduceFixedPalette, 2.5, 20.0}}) {
+    for (const Case& c : {Case{0, 1.5, 6.0}, Case{68, 1.5, 6.0}, Case{kReduceMedianCut, 5.0, 5.0},
+                          Case{kReduceFixed | kReduceDiffuse, 2.5, 20.0}}) {
         SCOPED_TRACE(c.flags);
         const HIMG reduced = ImgReduceColors(image, 236, c.flags);
         ASSERT_NE(reduced, 0u) << ImgGetStatus();

@@ -111,6 +111,7 @@ TEST(PointOperationTable, HoldsEveryToneKeyword) {
     };
     for (const char* keyword : keywords)
         EXPECT_NE(FindOperation(keyword), nullptr) << keyword;
+    // The tone group alone: other groups add their own rows to the table.
     EXPECT_EQ(ToneOperations().size(), std::size(keywords));
     EXPECT_EQ(FindOperation("gamma"), nullptr);
     EXPECT_EQ(FindOperation("TONE"), nullptr);

@@ -521,10 +521,11 @@ void FilterDialogTest::testCopiesOnlyTheVisiblePart() {
     QCOMPARE(s.AfterPix->GetBitmap().Height(), 30);
 }
 
+// A mask type with no second picture to combine with previews nothing.
 void FilterDialogTest::typeWithoutOperationShowsThePlainCopy() {
     Document doc;
     doc.surface = Gradient(100, 80);
-    TFXdlg d(doc, QStringLiteral("HLS"), {}, {}, Param(150, 0, 3600, 200));
+    TFXdlg d(doc, QStringLiteral("Mask"), {}, {}, Param(501, 0, 255, 200));
     QTest::mouseClick(d.btnTest, Qt::LeftButton);
     QVERIFY(!d.LastTestPreviewed());
     QVERIFY(d.AfterPix->GetBitmap().SamePixels(doc.surface));

@@ -157,6 +157,8 @@ void TWebForm::CreateMenus() {
     commands.Add(saveCommands->Rows());
     commands.Add(colorCommands_->HistogramRows());
     commands.Add(ComputeCommands::Rows(*this));
+    colourDepthCommands_ = std::make_unique<ColourDepthCommands>(*this, *this);
+    commands.Add(colourDepthCommands_->Rows());
     commands.afterRun = [this] { RefreshCommandState(); };
     commands.Build(
         *this, *menuBar(),

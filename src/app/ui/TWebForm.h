@@ -16,6 +16,7 @@
 #include "document/ui/ViewCommands.h"
 #include "gui/CommandHost.h"
 #include "gui/CommandRegistry.h"
+#include "processing/dialogs/ui/ColourDepthCommands.h"
 #include "processing/geometry/ui/GeometryCommands.h"
 
 #include <QMainWindow>
@@ -55,7 +56,8 @@ class TWebForm : public QMainWindow,
                  public FileCommandHost,
                  public ViewCommandHost,
                  public LayoutCommandHost,
-                 public GeometryCommandHost {
+                 public GeometryCommandHost,
+                 public ColourDepthHost {
     Q_OBJECT
   public:
     // loader: the one start-up used for a command-line JPEG, or none.
@@ -159,9 +161,9 @@ class TWebForm : public QMainWindow,
     QWidget* Window() override { return this; }
     void UndoLastChange() override { mnuUndoClick(); }
     void RecordBatchStep(const std::string& line) override { doc.RecordBatchStep(line); }
-
-    // What the geometry commands see of the window (WebFormOperations.cpp).
-    bool BackUpImage() override;
+    // What the geometry and colour-depth commands see of the window
+    // (WebFormOperations.cpp).
+    bool BackUpForUndo() override;
     void ShowBusy(const QString& text) override { Busy(text); }
     void ShowReady() override { StatusReady(); }
     uint32_t BackgroundColour() const override { return BackColorRgb(); }
@@ -202,8 +204,6 @@ class TWebForm : public QMainWindow,
     bool RunOnSurface(const QString& busyText, const std::function<void(Bitmap&)>& work) override;
     // Colour reduction through the library: tag 8, 4 or 1 (256, 16 colours, B/W).
     void ImageReduce(int tag);
-    // The reduction method dialog: 0..highest, or -999 on Cancel.
-    int SetColorQuality(const QString& title, int highest, int initial);
     bool SvgaWarningSilenced = false; // Ignore at the display question, for this run
 
     // Zoom, fit, scrolling and full screen (WebFormZoom.cpp).
@@ -281,6 +281,7 @@ class TWebForm : public QMainWindow,
     std::unique_ptr<SaveCommands> saveCommands;
 
   private:
+    std::unique_ptr<ColourDepthCommands> colourDepthCommands_;
     FileCommands fileCommands_{*this};
     ViewCommands viewCommands_{*this};
     LayoutCommands layoutCommands_{*this};

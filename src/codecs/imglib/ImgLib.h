@@ -93,13 +93,9 @@ void ImgSetMaxImagePixels(uint64_t pixels);
 // The limit now in force; operations that make new pictures keep to it too.
 uint64_t ImgMaxImagePixels();
 
-// ImgReduceColors flags; other bits are ignored, so 0 (or the loader's 68)
-// asks for a palette chosen for the image with Floyd-Steinberg dithering.
-enum ImgReduceFlags : int {
-    kReduceNoDither = 1,     // nearest colour, no error diffusion
-    kReduceFixedPalette = 2, // the default palette of the depth instead of a chosen one
-};
-
+// ImgReduceColors flags: the method codes of processing/colour/Quantiser.h
+// (kReduceFixedNearest ... kReduceDiffuse); 0 (or the loader's 68) asks for a
+// palette chosen for the image with Floyd-Steinberg dithering.
 // A new palette image of at most colors colours (2 to 256): 1-bit for 2,
 // 4-bit for up to 16, 8-bit above. Palette images that already have few
 // enough colours keep them exactly.

@@ -15,7 +15,6 @@ namespace lumara {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kHlsNames = {"H&ue", "&Lum", "&Sat"};
 constexpr std::array<std::string_view, 3> kHlsBandNames = {"H&ue band", "&Lum band", "&Sat band"};
 constexpr std::array<std::string_view, 3> kFilterNames = {"&Filter", "&Effect", ""};
 constexpr std::array<std::string_view, 3> kMaskNames = {"&Band", "&Mask", ""};
@@ -167,11 +166,11 @@ std::vector<FilterDialogType> BuildTable() {
         t.push_back(With(row, W::Sliders123, P::Values123, eqKeywords[i], B::Values123));
     }
 
-    // HLS and the colour masks: no operation yet.
+    // HLS; the colour masks have no operation yet.
     {
-        FilterDialogType row = Sliders(150, 3, kHlsNames);
+        FilterDialogType row = OperationSliders(150, "HLS");
         row.colourPanel = true;
-        t.push_back(With(row, W::Sliders123, P::None, "HLS", B::Values123));
+        t.push_back(With(row, W::Sliders123, P::Values123, "HLS", B::Values123));
     }
     for (int type : {151, 152}) {
         FilterDialogType row = Sliders(type, 3, kHlsBandNames);

@@ -29,5 +29,6 @@ std::span<const Operation> AutoOperations();
 // Rows only a filter dialog runs (DialogOnlyOperations).
 std::span<const Operation> AutoDialogOperations();
 std::span<const Operation> ComputeOperations();
+std::span<const Operation> ColourOperations();
 
 } // namespace lumara

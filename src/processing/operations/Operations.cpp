@@ -20,7 +20,8 @@ namespace {
 // their concatenation, in this order.
 using OperationGroup = std::span<const Operation> (*)();
 constexpr OperationGroup kGroups[] = {
-    ToneOperations, GeometryOperations, FilterOperations, AutoOperations, ComputeOperations,
+    ToneOperations, GeometryOperations, FilterOperations,
+    AutoOperations, ComputeOperations,  ColourOperations,
 };
 constexpr OperationGroup kDialogGroups[] = {
     AutoDialogOperations,
@@ -81,10 +82,12 @@ OperationValues RunOperation(Document& doc, const Operation& op, Bitmap& picture
                              doc.state.BackColor,
                              &doc};
     op.run(context);
-    if (&picture == &doc.surface) {
+    // A row may hand back a picture of another depth or size (GRAYSCALE
+    // promotes a palette picture): the document describes what it now holds.
+    if (&picture == &doc.surface && !picture.Empty()) {
+        doc.state.ImageBitsPerPixel = int16_t(picture.Depth());
         doc.state.ImageWidth = picture.Width();
         doc.state.ImageHeight = picture.Height();
-        doc.state.ImageBitsPerPixel = int16_t(picture.Depth());
     }
     int* filter[3] = {&doc.FilterValue1, &doc.FilterValue2, &doc.FilterValue3};
     for (int i = 0; i < op.filterValues && i < 3; ++i)

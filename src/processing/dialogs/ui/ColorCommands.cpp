@@ -12,8 +12,6 @@ namespace lumara {
 
 namespace {
 
-constexpr int kCancelled = -999;
-
 // The menu: one row per item, in menu order. type is the filter dialog type
 // (0 for the commands without a dialog); keyword names the commands without a
 // dialog; submenu "" puts the item on the Colors menu itself.
@@ -71,17 +69,19 @@ constexpr ColorMenuItem kColorMenu[] = {
     {"&Map", "&Saturation", 414, nullptr},
     {"&Map", "&Lighting", 415, nullptr},
     {"", "&Negative", 0, "NEGATIVE"},
+    {"&Tune", "&HLS", 150, nullptr},
 };
 
 } // namespace
 
 std::vector<Command> ColorCommands::Rows() {
     std::vector<Command> rows = {Submenu("mnuColors", "&Colors", "", rules::ImageMenus)};
-    QString submenu;
+    QStringList submenus;
     for (const ColorMenuItem& item : kColorMenu) {
         const QString sub = QString::fromUtf8(item.submenu).remove(QLatin1Char('&'));
-        if (!sub.isEmpty() && sub != submenu) {
-            submenu = sub;
+        // A submenu's items need not be neighbours in the table: it is made once.
+        if (!sub.isEmpty() && !submenus.contains(sub)) {
+            submenus.append(sub);
             Command m = Submenu("", item.submenu, "mnuColors");
             m.id = QStringLiteral("mnuColors_") + sub;
             rows.push_back(m);
@@ -113,10 +113,11 @@ void ColorCommands::RunToneDialogCommand(int type) {
     if (!DialogOperation(type) || doc.surface.Empty()) return;
     if (!host_.BeginImageOperation()) return;
     const FilterDialogSetup setup = PrepareFilterDialog(doc, type);
-    const int result = ShowFilterDialog(
+    // Cancel is told apart from the values: -999 is a hue the HLS dialog may apply.
+    const FilterDialogOutcome outcome = RunFilterDialog(
         doc, QString::fromStdString(setup.title), QString::fromStdString(setup.param.endLabels[0]),
         QString::fromStdString(setup.param.endLabels[1]), setup.param, host_.Window());
-    if (result == kCancelled) {
+    if (!outcome.applied) {
         host_.UndoLastChange();
         return;
     }

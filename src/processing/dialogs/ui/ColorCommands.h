@@ -1,6 +1,6 @@
 #pragma once
 // The Colors menu's tone commands: Gamma, Brightness, Contrast, Enhance,
-// Parametric EQ, Limit, Map and Negative. Each runs the image-operation frame
+// Parametric EQ, Limit, Map, Negative and Tune > HLS. Each runs the image-operation frame
 // around one row of the point-operation table, the same row the filter
 // dialog's preview and the batch interpreter run.
 

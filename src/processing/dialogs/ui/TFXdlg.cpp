@@ -391,4 +391,14 @@ int ShowFilterDialog(Document& doc, const QString& title, const QString& minLabe
     return dialog.Result();
 }
 
+FilterDialogOutcome RunFilterDialog(Document& doc, const QString& title, const QString& minLabel,
+                                    const QString& maxLabel, const TFilterDlgParam& param,
+                                    QWidget* parent, std::optional<QPoint> selectionOrigin) {
+    TFXdlg dialog(doc, title, minLabel, maxLabel, param,
+                  parent ? parent : QApplication::activeWindow());
+    dialog.SetSelectionOrigin(selectionOrigin);
+    Dialogs().ExecForm(dialog);
+    return FilterDialogOutcome{dialog.Applied(), dialog.Positions()[0]};
+}
+
 } // namespace lumara

@@ -40,6 +40,8 @@ class TFXdlg : public QDialog {
 
     // What ShowFilterDialog returns for the way the dialog closed.
     int Result() const;
+    // Closed with Apply (Cancel otherwise), whatever the sliders show.
+    bool Applied() const { return applied_; }
 
     const FilterDialogType& Type() const { return row_; }
     std::array<int, 3> Positions() const;
@@ -118,6 +120,17 @@ class TFXdlg : public QDialog {
     bool activated_ = false;
     bool applied_ = false;
 };
+
+// How the dialog closed, told apart from the values: -999 is a position
+// slider 1 can have (a hue of -999), so it cannot also mean Cancel.
+struct FilterDialogOutcome {
+    bool applied = false;
+    int position = 0; // slider 1's position when it closed
+};
+FilterDialogOutcome RunFilterDialog(Document& doc, const QString& title, const QString& minLabel,
+                                    const QString& maxLabel, const TFilterDlgParam& param,
+                                    QWidget* parent = nullptr,
+                                    std::optional<QPoint> selectionOrigin = std::nullopt);
 
 // Slider 1's position on Apply, -999 on Cancel (for the JPEG types slider 1's
 // position either way).

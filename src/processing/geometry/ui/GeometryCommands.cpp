@@ -105,7 +105,7 @@ void GeometryCommands::TakeResult(Bitmap&& result) {
 
 void GeometryCommands::mnuMirrorVertClick(bool vertical) {
     Document& doc = host_.Doc();
-    if (doc.surface.Empty() || !geometry_.BackUpImage()) return;
+    if (doc.surface.Empty() || !geometry_.BackUpForUndo()) return;
     geometry_.ShowBusy(QStringLiteral("Flipping..."));
     if (vertical)
         MirrorVertical(doc.surface);
@@ -136,7 +136,7 @@ void GeometryCommands::mnuRotateClick(int hundredths) {
         angle = fine ? value : value * 100;
     }
     geometry_.ShowBusy(QStringLiteral("Rotating..."));
-    if (!geometry_.BackUpImage()) return;
+    if (!geometry_.BackUpForUndo()) return;
     geometry_.ShowBusy(QStringLiteral("Rotating..."));
     Bitmap result;
     if (auto e = Attempt(
@@ -172,7 +172,7 @@ void GeometryCommands::ResizeOrResample(bool resample) {
     if (r.width < 0 || r.height < 0) return;
     if (r.width == doc.surface.Width() && r.height == doc.surface.Height()) return;
     if (resample && (r.width < 16 || r.height < 16)) return;
-    if (!geometry_.BackUpImage()) return;
+    if (!geometry_.BackUpForUndo()) return;
     geometry_.ShowBusy(resample ? QStringLiteral("Resampling...") : QStringLiteral("Resizing..."));
     const ResizeCopy copy = r.copyOperation == 1   ? ResizeCopy::PreserveBlack
                             : r.copyOperation == 2 ? ResizeCopy::PreserveWhite
@@ -190,7 +190,7 @@ void GeometryCommands::ResizeOrResample(bool resample) {
 
 void GeometryCommands::mnuTrim1Click() {
     Document& doc = host_.Doc();
-    if (doc.surface.Empty() || !geometry_.BackUpImage()) return;
+    if (doc.surface.Empty() || !geometry_.BackUpForUndo()) return;
     geometry_.ShowBusy(QStringLiteral("Busy..."));
     const TRect area =
         geometry_.TrimSelection().value_or(TRect{0, 0, doc.surface.Width(), doc.surface.Height()});
@@ -253,7 +253,7 @@ void GeometryCommands::mnuBorder1Click() {
     request.colour = geometry_.WindowColour();
     const ResizeFormResult r = ShowResizeForm(request, host_.Window());
     if (r.width < 0 || r.height < 0) return;
-    if (!geometry_.BackUpImage()) return;
+    if (!geometry_.BackUpForUndo()) return;
     const uint32_t colour = ToRgb(r.colour);
     RunOperation(doc, *FindOperation("BORDER"), doc.surface, {int(colour), r.width, r.height});
     host_.ImageChanged();
@@ -270,7 +270,7 @@ void GeometryCommands::DoTextMark(int corner) {
                          QStringLiteral("e.g., (c) 2000 My Studio Inc."), text))
         return;
     TextMarkText = text.toStdString();
-    if (!geometry_.BackUpImage()) return;
+    if (!geometry_.BackUpForUndo()) return;
     if (auto e = Attempt([&] { TextMark(doc.surface, TextMarkText, corner); })) {
         Failed(*e);
         return;

@@ -24,7 +24,7 @@ class GeometryCommandHost {
   public:
     virtual ~GeometryCommandHost() = default;
     // The backup for Undo with its busy text and failure box; false: stop.
-    virtual bool BackUpImage() = 0;
+    virtual bool BackUpForUndo() = 0;
     virtual void ShowBusy(const QString& text) = 0;
     virtual void ShowReady() = 0;
     // The background colour setting, 0x00RRGGBB.
