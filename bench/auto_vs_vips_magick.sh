@@ -5,32 +5,12 @@
 # `vips hist_norm` and `convert -normalize`, and the statistics alone against
 # `vips stats`. Best of three runs each.
 #
-# Needs the release build and the comparison tools (scripts/install-bench-deps).
+# Needs the release build and the comparison tools (scripts/install-deps).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cli="$root/build/release/src/cli/lumara-cli"
-[ -x "$cli" ] || { echo "build the release preset first" >&2; exit 1; }
-command -v vips >/dev/null || { echo "vips missing: run scripts/install-bench-deps" >&2; exit 1; }
-command -v convert >/dev/null || { echo "ImageMagick missing: run scripts/install-deps" >&2; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export VIPS_CONCURRENCY=2 MAGICK_THREAD_LIMIT=2
+. "$(dirname "$0")/common.sh"
 
 convert -size 1500x1000 plasma:fractal -seed 11 -resize 6000x4000! -quality 90 "$work/photo.jpg"
 in="$work/photo.jpg"
-
-best_ms() { # command... -> best wall time of three runs in ms
-  local best=
-  for _ in 1 2 3; do
-    local s e t
-    s=$(date +%s%N)
-    "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-    e=$(date +%s%N)
-    t=$(((e - s) / 1000000))
-    if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
-  done
-  echo "$best"
-}
 
 n_l=$(best_ms "$cli" apply "$in" "$work/lumara.tif" NORMALIZE)
 n_v=$(best_ms vips hist_norm "$in" "$work/vips.tif")

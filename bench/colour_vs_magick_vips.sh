@@ -5,37 +5,16 @@
 # original (mean and 99th percentile of the RGB distance and of delta E).
 # Best of three runs each. The reduction alone is timed by bench_colour.
 #
-# Needs the release build and the comparison tools (scripts/install-deps,
-# scripts/install-bench-deps).
+# Needs the release build and the comparison tools (scripts/install-deps).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build/release"
-cli="$build/src/cli/lumara-cli"
-err="$build/bench/bench_colour_error"
-[ -x "$cli" ] && [ -x "$err" ] || { echo "build the release preset first" >&2; exit 1; }
-command -v vips >/dev/null || { echo "vips missing: run scripts/install-bench-deps" >&2; exit 1; }
-command -v convert >/dev/null || { echo "ImageMagick missing: run scripts/install-deps" >&2; exit 1; }
-export MAGICK_THREAD_LIMIT=2 VIPS_CONCURRENCY=2 OMP_NUM_THREADS=2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/common.sh"
+err="$root/build/release/bench/bench_colour_error"
+[ -x "$err" ] || { echo "build the release preset first" >&2; exit 1; }
 
 # A colourful stand-in for a photo, stored uncompressed so reading it costs little.
 convert -size 1500x1000 plasma:fractal -seed 11 -resize 6000x4000! -blur 0x1 \
   -compress none "$work/photo.tif"
 in="$work/photo.tif"
-
-best_ms() { # command... -> best wall time of three runs in ms
-  local best=
-  for _ in 1 2 3; do
-    local s e t
-    s=$(date +%s%N)
-    "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-    e=$(date +%s%N)
-    t=$(((e - s) / 1000000))
-    if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
-  done
-  echo "$best"
-}
 
 echo "reduce to 256 colours, Floyd-Steinberg (read TIFF, write palette PNG)"
 l=$(best_ms "$cli" reduce "$in" "$work/lumara.png" 256 68)

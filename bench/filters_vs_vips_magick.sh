@@ -4,16 +4,9 @@
 # the JPEG and writing an uncompressed TIFF, all with two threads. Best of
 # three runs each.
 #
-# Needs the release build and the comparison tools (scripts/install-bench-deps).
+# Needs the release build and the comparison tools (scripts/install-deps).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cli="$root/build/release/src/cli/lumara-cli"
-[ -x "$cli" ] || { echo "build the release preset first" >&2; exit 1; }
-command -v vips >/dev/null || { echo "vips missing: run scripts/install-bench-deps" >&2; exit 1; }
-command -v convert >/dev/null || { echo "ImageMagick missing: run scripts/install-deps" >&2; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export VIPS_CONCURRENCY=2 OMP_NUM_THREADS=2 MAGICK_THREAD_LIMIT=2
+. "$(dirname "$0")/common.sh"
 taskset_cmd=()
 command -v taskset >/dev/null && taskset_cmd=(taskset -c 0,1)
 
@@ -25,19 +18,6 @@ printf '3 3 9 0\n1 1 1\n1 1 1\n1 1 1\n' >"$work/box3.mat"
 printf '5 5 21 0\n0 1 1 1 0\n0 1 2 1 0\n0 2 3 2 0\n0 1 2 1 0\n0 1 1 1 0\n' >"$work/descreen.mat"
 box3='3x3:1,1,1,1,1,1,1,1,1'
 descreen='5x5:0,1,1,1,0,0,1,2,1,0,0,2,3,2,0,0,1,2,1,0,0,1,1,1,0'
-
-best_ms() { # command... -> best wall time of three runs in ms
-  local best=
-  for _ in 1 2 3; do
-    local s e t
-    s=$(date +%s%N)
-    "${taskset_cmd[@]}" "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-    e=$(date +%s%N)
-    t=$(((e - s) / 1000000))
-    if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
-  done
-  echo "$best"
-}
 
 # name | lumara line | vips command | ImageMagick options
 ops=(
