@@ -23,7 +23,7 @@ class FilterCommands {
     void RunFilterDialogCommand(int type);
     // Descreen Light, Medium, Strong, High res: no dialog, no question.
     void Descreen(const std::string& keyword);
-    // Enrich and DeLace (the spec's mnuDelace1Click): a filter on an enlarged copy.
+    // Enrich and DeLace: a filter on an enlarged copy.
     void mnuDelace1Click(const std::string& keyword);
 
     // Where each dialog's slider 1 starts (the menu item's remembered
