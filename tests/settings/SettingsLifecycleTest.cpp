@@ -225,7 +225,9 @@ TEST(SettingsLifecycle, EveryOptionChangedInARunReachesTheStoreAndTheNextRun) {
     }
     EXPECT_EQ(int32At(bytes, kCommonControlsOffset), 3);
     for (size_t i = 0; i < bytes.size(); ++i)
-        if (!isFieldByte(i)) EXPECT_EQ(bytes[i], first[i]) << "padding byte " << i;
+        if (!isFieldByte(i)) {
+            EXPECT_EQ(bytes[i], first[i]) << "padding byte " << i;
+        }
 
     const ProgramRun next = runOnce(path, 24);
     for (const OptionField& f : kOptionFields) {

@@ -56,7 +56,9 @@ TEST_P(FitBounds, FitsAsTheRulesSay) {
     bool small = false;
     const TRect r = FitBoundsToScreen(c.saved, c.sw, c.sh, &small);
     EXPECT_EQ(small, c.tooSmall);
-    if (!c.tooSmall) EXPECT_EQ(r, c.expected);
+    if (!c.tooSmall) {
+        EXPECT_EQ(r, c.expected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

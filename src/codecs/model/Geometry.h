@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 namespace lumara {
 
 // A rectangle as Left, Top, Right, Bottom (right and bottom exclusive unless a
@@ -13,6 +15,17 @@ struct TRect {
     int Height() const { return Bottom - Top; }
     bool operator==(const TRect&) const = default;
 };
+
+// area clipped to a width x height picture; empty when it lies outside or is
+// turned inside out (right before left, bottom above top).
+inline TRect ClipRect(const TRect& area, int width, int height) {
+    TRect r;
+    r.Left = std::clamp(area.Left, 0, width);
+    r.Top = std::clamp(area.Top, 0, height);
+    r.Right = std::clamp(area.Right, r.Left, width);
+    r.Bottom = std::clamp(area.Bottom, r.Top, height);
+    return r;
+}
 
 // Windows' MulDiv: a * b / c computed in 64 bits, rounded half away from zero;
 // -1 when c is 0 or the result does not fit an int.

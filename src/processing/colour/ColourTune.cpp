@@ -62,21 +62,12 @@ void ColorTuneHLS(Bitmap& picture, int dh, int dl, int ds) {
     });
 }
 
-TRect ClipToPicture(const TRect& area, int width, int height) {
-    TRect r;
-    r.Left = std::clamp(area.Left, 0, width);
-    r.Top = std::clamp(area.Top, 0, height);
-    r.Right = std::clamp(area.Right, r.Left, width);
-    r.Bottom = std::clamp(area.Bottom, r.Top, height);
-    return r;
-}
-
 void ApplyRedEye(Bitmap& picture, const TRect& area) {
     RequireTrueColour(picture, "RedEye");
     if (picture.Empty()) return;
     // A selection kept from before a rotation or a fitted resize can reach
     // past the picture: only the part on it is changed.
-    const TRect r = ClipToPicture(area, picture.Width(), picture.Height());
+    const TRect r = ClipRect(area, picture.Width(), picture.Height());
     if (r.Width() <= 0 || r.Height() <= 0) return;
     for (int y = r.Top; y < r.Bottom; ++y) {
         uint8_t* p = picture.ScanLine(y) + size_t(r.Left) * 3;

@@ -21,9 +21,6 @@ int HlsSaturationShift(int value);
 // exclusive) as far as it lies on the picture. A 24-bit picture.
 void ApplyRedEye(Bitmap& picture, const TRect& area);
 
-// The part of area that lies on a picture of that size (empty when none).
-TRect ClipToPicture(const TRect& area, int width, int height);
-
 // Every pixel becomes the gray R*3 div 10 + G*6 div 10 + B div 10 (each term
 // truncated, so white gives 254) in all three channels. A palette picture
 // becomes 24-bit first.

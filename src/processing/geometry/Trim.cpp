@@ -31,13 +31,9 @@ bool ColumnDiffers(const Bitmap& p, int x, int y0, int y1, uint32_t bg) {
 } // namespace
 
 TRect ClipToPicture(const Bitmap& picture, const TRect& area) {
-    TRect r{std::min(area.Left, area.Right), std::min(area.Top, area.Bottom),
-            std::max(area.Left, area.Right), std::max(area.Top, area.Bottom)};
-    r.Left = std::clamp(r.Left, 0, picture.Width());
-    r.Right = std::clamp(r.Right, 0, picture.Width());
-    r.Top = std::clamp(r.Top, 0, picture.Height());
-    r.Bottom = std::clamp(r.Bottom, 0, picture.Height());
-    return r;
+    const TRect normalised{std::min(area.Left, area.Right), std::min(area.Top, area.Bottom),
+                           std::max(area.Left, area.Right), std::max(area.Top, area.Bottom)};
+    return ClipRect(normalised, picture.Width(), picture.Height());
 }
 
 std::optional<TRect> ContentBounds(const Bitmap& picture, const TRect& area) {
