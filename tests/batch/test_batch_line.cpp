@@ -27,7 +27,9 @@ TEST_P(BatchLineSyntax, Parses) {
     const BatchInstruction i = parser.Parse(c.line);
     EXPECT_EQ(i.valid, c.valid);
     EXPECT_EQ(i.keyword, c.keyword);
-    if (c.valid) EXPECT_EQ(i.fields, c.fields);
+    if (c.valid) {
+        EXPECT_EQ(i.fields, c.fields);
+    }
     EXPECT_EQ(i.text, c.text);
     EXPECT_EQ(i.hasArgument, c.hasArgument);
 }
