@@ -171,6 +171,32 @@ CommandState PopupPages(const CommandStateInput& in) {
     return Visible(in.pages && ImageContextOf(in) && in.listEntries > 0);
 }
 
+CommandState ListMoves(const CommandStateInput& in) {
+    CommandState s = Enabled(in.listEntries > 1);
+    s.visible = in.listEntries > 1;
+    return s;
+}
+
+CommandState ListEntries(const CommandStateInput& in) {
+    return Enabled(in.listEntries > 0);
+}
+
+CommandState ListSort(const CommandStateInput& in) {
+    return Enabled(in.listEntries > 1);
+}
+
+CommandState PopupListView(const CommandStateInput& in) {
+    return Visible(ImageContextOf(in) && in.listEntries > 1);
+}
+
+CommandState PopupUnmark(const CommandStateInput& in) {
+    return Visible(ImageContextOf(in) && in.listEntries > 0);
+}
+
+CommandState PopupPathBox(const CommandStateInput& in) {
+    return Visible(in.source == PopupSource::PathBox && in.listEntries > 0);
+}
+
 } // namespace rules
 
 std::span<const NamedRule> CommandRules() {
@@ -210,6 +236,12 @@ std::span<const NamedRule> CommandRules() {
         {"LayoutSeparator", LayoutSeparator},
         {"ImageContext", ImageContext},
         {"PopupPages", PopupPages},
+        {"ListMoves", ListMoves},
+        {"ListEntries", ListEntries},
+        {"ListSort", ListSort},
+        {"PopupListView", PopupListView},
+        {"PopupUnmark", PopupUnmark},
+        {"PopupPathBox", PopupPathBox},
     };
     return kRules;
 }

@@ -302,6 +302,22 @@ const RuleCase kRuleCases[] = {
     {"PopupPages", "pages list", true, true, false},
     {"PopupPages", "pages list fromtool", true, false, false},
     {"PopupPages", "list", true, false, false},
+    {"ListMoves", "", false, false, false},
+    {"ListMoves", "list", false, false, false},
+    {"ListMoves", "list2", true, true, false},
+    {"ListEntries", "", false, true, false},
+    {"ListEntries", "list", true, true, false},
+    {"ListSort", "list", false, true, false},
+    {"ListSort", "list2", true, true, false},
+    {"PopupListView", "list", true, false, false},
+    {"PopupListView", "list2", true, true, false},
+    {"PopupListView", "list2 frompath", true, false, false},
+    {"PopupUnmark", "", true, false, false},
+    {"PopupUnmark", "list", true, true, false},
+    {"PopupUnmark", "list fromtool", true, false, false},
+    {"PopupPathBox", "list", true, false, false},
+    {"PopupPathBox", "frompath", true, false, false},
+    {"PopupPathBox", "list frompath", true, true, false},
 };
 
 void CommandsTest::rules_data() {
@@ -337,6 +353,7 @@ void CommandsTest::rules() {
     in.fileLoaded = has("file");
     in.pages = has("pages");
     in.listEntries = has("list") ? 1 : 0;
+    if (has("list2")) in.listEntries = 2;
     in.handTool = !has("nohand");
     in.menuBar = !has("nomenu");
     in.toolBar = !has("notool");

@@ -123,6 +123,7 @@ TWebForm::TWebForm(Document& document, const StartupInfo& startup,
 }
 
 TWebForm::~TWebForm() {
+    folderFill_.reset(); // a folder scan still running is cancelled and joined
     if (auto* app = qobject_cast<LumaraApplication*>(QCoreApplication::instance()))
         app->exceptionHandler = nullptr;
     SetDialogParent(nullptr);
@@ -140,6 +141,7 @@ void TWebForm::CreateMenus() {
                   Submenu("mnuImage", "&Image", "", rules::ImageMenus),
                   Submenu("mnuHelp", "&Help", "")});
     commands.Add(fileCommands_.Rows());
+    commands.Add(BrowseCommandRows());
     commands.Add(viewCommands_.Rows());
     commands.Add(layoutCommands_.Rows());
     commands.Add(colorCommands_->Rows());
@@ -149,7 +151,8 @@ void TWebForm::CreateMenus() {
         *this, SaveWindowHooks{
                    [this](const QString& text) { Busy(text); }, [this] { StatusReady(); },
                    [this] {
-                       History.AppendCurrent(doc.state.CurrentFile);
+                       // A batch run's saves leave the list it walks alone.
+                       if (!doc.state.BatchRunning) History.AppendCurrent(doc.state.CurrentFile);
                        RefreshCaption();
                    },
                    [this]() -> std::string& { return options.SaveDir; },
@@ -284,9 +287,7 @@ void TWebForm::Timer2Timer() {
     Timer2.stop();
     DeferredOpen = false;
     if (doc.state.CurrentExt == ".VUR") {
-        ShowError(QString::fromStdString(doc.state.CurrentFile) +
-                  QStringLiteral(": album slideshows cannot be played yet"));
-        BlankImage(true);
+        OpenAlbum(doc.state.CurrentFile);
         return;
     }
     OpenWithoutDialog();
@@ -350,6 +351,14 @@ bool TWebForm::eventFilter(QObject* watched, QEvent* e) {
         HistoryBox->setEditText(QString::fromStdString(doc.state.CurrentFile));
         return true;
     }
+    // Enter in the path box opens what it names; the key itself is swallowed.
+    if (HistoryBox && watched == HistoryBox->lineEdit() && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            PathBoxEnter();
+            return true;
+        }
+    }
     return QMainWindow::eventFilter(watched, e);
 }
 
@@ -362,21 +371,6 @@ QString TWebForm::CaptionText() const {
 void TWebForm::RefreshCaption() {
     setWindowTitle(CaptionText());
     UpdatePathBox();
-}
-
-void TWebForm::UpdatePathBox() {
-    if (!HistoryBox) return;
-    QStringList items;
-    for (const std::string& item : History.Items())
-        items << QString::fromStdString(item);
-    QStringList shown;
-    for (int i = 0; i < HistoryBox->count(); ++i)
-        shown << HistoryBox->itemText(i);
-    if (shown != items) {
-        HistoryBox->clear();
-        HistoryBox->addItems(items);
-    }
-    HistoryBox->setEditText(QString::fromStdString(doc.state.CurrentFile));
 }
 
 void TWebForm::ApplicationException(const QString& text) {

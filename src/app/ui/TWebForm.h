@@ -111,6 +111,30 @@ class TWebForm : public QMainWindow,
     std::unique_ptr<TLoader> loader;
     TBrowsingList History;
 
+    // The browsing list's commands (WebFormBrowse.cpp). Each asks "Discard
+    // changes?" before anything moves; false when nothing moved (declined,
+    // failed open, too few entries).
+    bool NavigateNext();     // PgDn, wraps to the first
+    bool NavigatePrevious(); // PgUp, wraps to the last
+    bool NavigateFirst();    // Home; in the path box the caret moves instead
+    bool NavigateLast();     // End
+    bool OpenListEntry(int index); // the path box's drop-down, Sort, loaded lists
+    void mnuUnmarkClick();
+    void mnuClearBookmarksClick();
+    void mnuSortBookmarksClick();
+    void mnuLoadBookmarksClick();
+    void mnuSaveBookmarksClick();
+    // Enter in the path box.
+    void PathBoxEnter();
+    // An album named to be opened: the version gate.
+    void OpenAlbum(const std::string& path);
+    // After a picture opened by itself into an empty list, its folder's
+    // pictures fill the list in the background; this waits for that (tests,
+    // close).
+    void WaitForFolderFill();
+    void StartFolderFill();
+    std::vector<Command> BrowseCommandRows();
+
     // Hooks the later subsystems fill in.
     std::function<void()> saveSettings; // the close's settings write
 
@@ -309,6 +333,14 @@ class TWebForm : public QMainWindow,
     void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    struct FolderFill;
+    std::shared_ptr<FolderFill> folderFill_;
+    void ApplyFolderFill(unsigned generation, std::vector<std::string> pictures);
+    // Opens the selected entry without asking; false when it did not open.
+    bool OpenSelectedEntry();
+    unsigned pathBoxGeneration_ = ~0u;
 
   private:
     void CreateMenus();

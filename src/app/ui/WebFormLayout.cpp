@@ -30,8 +30,9 @@ namespace {
 // The path-box panel: ToolBar2 at the left, the path box filling the rest.
 class PathBoxPanel : public QWidget {
   public:
-    PathBoxPanel(QWidget* parent, std::function<void()> resized)
-        : QWidget(parent), resized_(std::move(resized)) {}
+    PathBoxPanel(QWidget* parent, std::function<void()> resized,
+                 std::function<void(const QPoint&)> contextMenu)
+        : QWidget(parent), resized_(std::move(resized)), contextMenu_(std::move(contextMenu)) {}
     QSize sizeHint() const override {
         const QWidget* bar = findChild<QWidget*>(QStringLiteral("ToolBar2"));
         return {320, bar ? bar->sizeHint().height() + 6 : 32};
@@ -42,9 +43,16 @@ class PathBoxPanel : public QWidget {
         QWidget::resizeEvent(e);
         if (resized_) resized_();
     }
+    // The path box's pop-up (Clear, Sort, Unmark) comes through here: the
+    // bar holding the panel keeps the main window's bar menu away.
+    void contextMenuEvent(QContextMenuEvent* e) override {
+        if (contextMenu_) contextMenu_(e->globalPos());
+        e->accept();
+    }
 
   private:
     std::function<void()> resized_;
+    std::function<void(const QPoint&)> contextMenu_;
 };
 
 } // namespace
@@ -63,7 +71,9 @@ void TWebForm::CreateBars() {
     pathBar->setMovable(false);
     pathBar->setFloatable(false);
     pathBar->setContextMenuPolicy(Qt::PreventContextMenu);
-    auto* panel = new PathBoxPanel(pathBar, [this] { PathBoxPanelResize(); });
+    auto* panel = new PathBoxPanel(
+        pathBar, [this] { PathBoxPanelResize(); },
+        [this](const QPoint& at) { ShowPopupMenu(PopupSource::PathBox, at); });
     panel->setObjectName(QStringLiteral("PanelHistory"));
     panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     ToolBar2 = new QToolBar(panel);
@@ -76,6 +86,15 @@ void TWebForm::CreateBars() {
     HistoryBox->setInsertPolicy(QComboBox::NoInsert);
     HistoryBox->setContextMenuPolicy(Qt::NoContextMenu);
     HistoryBox->lineEdit()->installEventFilter(this);
+    HistoryBox->setMaxVisibleItems(24);
+    // A pick in the drop-down opens that entry unless it is the current file.
+    connect(HistoryBox, &QComboBox::activated, this, [this](int index) {
+        if (index < 0 || index >= History.Count()) return;
+        if (History.Item(index) == doc.state.CurrentFile)
+            History.Select(index);
+        else
+            OpenListEntry(index);
+    });
     pathBar->addWidget(panel);
     addToolBar(Qt::TopToolBarArea, pathBar);
     PanelHistory = pathBar;

@@ -131,8 +131,10 @@ void TWebForm::OpenCommand(OpenMode mode) {
         BlankImage(true);
         return;
     }
-    // 10.
+    // 10. A picture opened into an empty list brings its folder's pictures.
+    const bool firstEntry = History.Empty();
     History.AppendCurrent(s.CurrentFile);
+    if (firstEntry) StartFolderFill();
     RefreshCommandState();
     if (s.PageCount >= 2) {
         s.StatusText =
