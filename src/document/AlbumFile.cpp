@@ -161,8 +161,7 @@ std::string TAlbum::SlidePath(const SlideValues& slide, const AlbumHeader& heade
     }
     std::string name = slide.fileName;
     const size_t sep = name.find_last_of("\\/");
-    if (name.find('.', sep == std::string::npos ? 0 : sep + 1) == std::string::npos)
-        name += ".JPG";
+    if (name.find('.', sep == std::string::npos ? 0 : sep + 1) == std::string::npos) name += ".JPG";
     return folder + name;
 }
 
@@ -180,8 +179,9 @@ std::string TAlbum::ResolveSlideFile(const SlideValues& slide, const AlbumHeader
     return ResolveListedFile(converted, fs::path(path_).parent_path().string());
 }
 
-std::vector<std::string> RemovableMountPointsFrom(
-    std::string_view mountsText, const std::function<bool(const std::string&)>& isRemovable) {
+std::vector<std::string>
+RemovableMountPointsFrom(std::string_view mountsText,
+                         const std::function<bool(const std::string&)>& isRemovable) {
     std::vector<std::string> mounts;
     for (const std::string& line : SplitListLines(mountsText)) {
         std::istringstream fields(line);

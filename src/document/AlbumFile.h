@@ -21,28 +21,28 @@ inline constexpr int kMinAlbumVersion = 7;
 inline constexpr int kMaxAlbumSlides = 100000;
 
 struct AlbumHeader {
-    int slideCount = 0; // N - 1, at least 0
-    int firstSlide = 1; // RUN, 1 when outside 1..slideCount
+    int slideCount = 0;                   // N - 1, at least 0
+    int firstSlide = 1;                   // RUN, 1 when outside 1..slideCount
     std::map<int, std::string> directory; // folder table: index -> stored path
 };
 
 // One slide's values, with the defaults of a missing key.
 struct SlideValues {
-    bool hasFile = false;   // F had a comma
-    std::string fileName;   // F before the comma
-    int folderIndex = 0;    // F after the comma (empty: 0)
-    std::string caption;    // S
-    int background = -1;    // B, 0x00RRGGBB; -1: none
-    int gamma = 100;        // G
-    int zoom = 100;         // Z, percent
-    int left = -1, top = -1; // P; -1, -1: centred
+    bool hasFile = false;            // F had a comma
+    std::string fileName;            // F before the comma
+    int folderIndex = 0;             // F after the comma (empty: 0)
+    std::string caption;             // S
+    int background = -1;             // B, 0x00RRGGBB; -1: none
+    int gamma = 100;                 // G
+    int zoom = 100;                  // Z, percent
+    int left = -1, top = -1;         // P; -1, -1: centred
     int boxWidth = 0, boxHeight = 0; // U; 0, 0: none
-    int waitMs = 0;         // W, read in seconds
-    int oldTransition = 0;  // X (a CD track for a slide without a file)
-    int rotation = 0;       // Y, degrees
-    int playCount = 1;      // C
-    int loudness = -1;      // L; below 0 the volume setting
-    int effect = 0;         // E
+    int waitMs = 0;                  // W, read in seconds
+    int oldTransition = 0;           // X (a CD track for a slide without a file)
+    int rotation = 0;                // Y, degrees
+    int playCount = 1;               // C
+    int loudness = -1;               // L; below 0 the volume setting
+    int effect = 0;                  // E
     bool operator==(const SlideValues&) const = default;
 };
 
@@ -91,8 +91,9 @@ class TAlbum {
 std::vector<std::string> RemovableMountPoints();
 // The same from a mount table's text (/proc/self/mounts) and a test of
 // whether a device (by its /dev path) is removable.
-std::vector<std::string> RemovableMountPointsFrom(
-    std::string_view mountsText, const std::function<bool(const std::string&)>& isRemovable);
+std::vector<std::string>
+RemovableMountPointsFrom(std::string_view mountsText,
+                         const std::function<bool(const std::string&)>& isRemovable);
 
 // Numeric forms of album values; a value that is not one gives fallback.
 int AlbumDecimal(std::string_view text, int fallback, int low, int high);

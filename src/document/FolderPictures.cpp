@@ -32,8 +32,9 @@ std::vector<std::string> FolderPictures(const std::string& folder,
     const fs::path where = folder.empty() ? fs::path(".") : fs::path(folder);
     for (fs::directory_iterator it(where, ec), end; !ec && it != end; it.increment(ec)) {
         if (cancel && cancel->load(std::memory_order_relaxed)) break;
-        const std::string path = folder.empty() ? it->path().filename().string()
-                                                : (fs::path(folder) / it->path().filename()).string();
+        const std::string path = folder.empty()
+                                     ? it->path().filename().string()
+                                     : (fs::path(folder) / it->path().filename()).string();
         if (!IsPictureName(path)) continue;
         // Follows links; a pipe or device named like a picture is left out.
         std::error_code typeError;

@@ -83,12 +83,12 @@ CommandState LayoutSeparator(const CommandStateInput& in);
 CommandState ImageContext(const CommandStateInput& in); // not from a bar or the path box
 CommandState PopupPages(const CommandStateInput& in);
 // The browsing list.
-CommandState ListMoves(const CommandStateInput& in);    // Next, Back, Media: two entries or more
-CommandState ListEntries(const CommandStateInput& in);  // at least one entry
-CommandState ListSort(const CommandStateInput& in);     // Sort: two entries or more
+CommandState ListMoves(const CommandStateInput& in);     // Next, Back, Media: two entries or more
+CommandState ListEntries(const CommandStateInput& in);   // at least one entry
+CommandState ListSort(const CommandStateInput& in);      // Sort: two entries or more
 CommandState PopupListView(const CommandStateInput& in); // pop-up View: image context, two or more
-CommandState PopupUnmark(const CommandStateInput& in);  // pop-up Unmark: image context, not empty
-CommandState PopupPathBox(const CommandStateInput& in); // pop-up Clear, Sort, Unmark of the path box
+CommandState PopupUnmark(const CommandStateInput& in);   // pop-up Unmark: image context, not empty
+CommandState PopupPathBox(const CommandStateInput& in);  // pop-up Clear, Sort of the path box
 } // namespace rules
 
 struct NamedRule {

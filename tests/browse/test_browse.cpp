@@ -111,7 +111,9 @@ TEST_P(BrowsingListRemove, RemovesTheSelectedEntry) {
     EXPECT_EQ(r.next, c.next);
     EXPECT_EQ(list.Selected(), c.next);
     EXPECT_EQ(list.Count(), c.remaining);
-    if (!c.removed) EXPECT_EQ(list.Items(), before);
+    if (!c.removed) {
+        EXPECT_EQ(list.Items(), before);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -192,12 +194,14 @@ TEST_P(ListTextDecode, Utf8OrWindows1252) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ListTextDecode,
     testing::Values(DecodeCase{"plain", "plain"},
-                    DecodeCase{"caf\xC3\xA9", "caf\xC3\xA9"},              // UTF-8 kept
-                    DecodeCase{"\xEF\xBB\xBF" "a", "a"},                   // mark dropped
-                    DecodeCase{"caf\xE9", "caf\xC3\xA9"},                  // 1252 e acute
-                    DecodeCase{"\x80 \x9F", "\xE2\x82\xAC \xC5\xB8"},      // euro, Y diaeresis
-                    DecodeCase{"\xC0\xAF", "\xC3\x80\xC2\xAF"},            // overlong: not UTF-8
-                    DecodeCase{"\xC3", "\xC3\x83"}));                      // cut short
+                    DecodeCase{"caf\xC3\xA9", "caf\xC3\xA9"}, // UTF-8 kept
+                    DecodeCase{"\xEF\xBB\xBF"
+                               "a",
+                               "a"},                                  // mark dropped
+                    DecodeCase{"caf\xE9", "caf\xC3\xA9"},             // 1252 e acute
+                    DecodeCase{"\x80 \x9F", "\xE2\x82\xAC \xC5\xB8"}, // euro, Y diaeresis
+                    DecodeCase{"\xC0\xAF", "\xC3\x80\xC2\xAF"},       // overlong: not UTF-8
+                    DecodeCase{"\xC3", "\xC3\x83"}));                 // cut short
 
 struct SplitCase {
     std::string text;
@@ -243,13 +247,13 @@ TEST(ListedFiles, LookedUpAsGivenThenBesideTheListThenIgnoringCase) {
     struct {
         std::string listed, found;
     } cases[] = {
-        {exact, exact},                           // as given
-        {"C:\\Photos\\Exact.jpg", exact},         // relative to the list's folder
-        {"c:\\photos\\trip\\beach.jpg", nested},  // every name matched ignoring case
-        {"E:\\elsewhere\\Only.png", flat},        // by its name in the list's folder
-        {"E:\\elsewhere\\only.PNG", flat},        // the same ignoring case
-        {"C:\\Photos\\Missing.jpg", ""},          // nowhere
-        {"C:\\Photos", ""},                       // a folder is no file
+        {exact, exact},                          // as given
+        {"C:\\Photos\\Exact.jpg", exact},        // relative to the list's folder
+        {"c:\\photos\\trip\\beach.jpg", nested}, // every name matched ignoring case
+        {"E:\\elsewhere\\Only.png", flat},       // by its name in the list's folder
+        {"E:\\elsewhere\\only.PNG", flat},       // the same ignoring case
+        {"C:\\Photos\\Missing.jpg", ""},         // nowhere
+        {"C:\\Photos", ""},                      // a folder is no file
     };
     for (const auto& c : cases)
         EXPECT_EQ(ResolveListedFile(c.listed, dir.Path()), c.found) << c.listed;
@@ -385,8 +389,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AlbumVersion,
                                          VersionCase{"Ver=9\n", 1},           // no header
                                          VersionCase{"[Header]\nVer=\n", 1},  // empty
                                          VersionCase{"[Header]\nVer=seven\n", 1},
-                                         VersionCase{"[Header]\nVer=7x\n", 1},
-                                         VersionCase{"", 1}));
+                                         VersionCase{"[Header]\nVer=7x\n", 1}, VersionCase{"", 1}));
 
 TEST(Album, SlideValuesWithEveryKey) {
     TAlbum album;
@@ -422,7 +425,6 @@ TEST(Album, SlideValuesWithEveryKey) {
     // A missing section: every default.
     EXPECT_EQ(album.ReadSlide(12), SlideValues{});
 }
-
 
 TEST(Album, BadValuesFallBackOrAreCapped) {
     TAlbum album;

@@ -69,33 +69,37 @@ std::vector<Command> TWebForm::BrowseCommandRows() {
         InPopup(Submenu("mnuMedia", "&Media", "mnuView", ListMoves), 10, PopupListView),
         MenuCommand("mnuNext", "&Next", "mnuView/mnuMedia", [this] { NavigateNext(); }, ListMoves,
                     {QKeySequence(Qt::Key_PageDown)}),
-        MenuCommand("mnuPrevious", "&Previous", "mnuView/mnuMedia",
-                    [this] { NavigatePrevious(); }, ListMoves, {QKeySequence(Qt::Key_PageUp)}),
+        MenuCommand("mnuPrevious", "&Previous", "mnuView/mnuMedia", [this] { NavigatePrevious(); },
+                    ListMoves, {QKeySequence(Qt::Key_PageUp)}),
         MenuCommand("mnuFirst", "&First", "mnuView/mnuMedia", [this] { NavigateFirst(); },
                     ListMoves, {QKeySequence(Qt::Key_Home)}),
         MenuCommand("mnuLast", "&Last", "mnuView/mnuMedia", [this] { NavigateLast(); }, ListMoves,
                     {QKeySequence(Qt::Key_End)}),
-        OnToolBar(MenuCommand("btnBackImage", "Back", "", [this] { NavigatePrevious(); },
-                              ListMoves),
+        OnToolBar(MenuCommand(
+                      "btnBackImage", "Back", "", [this] { NavigatePrevious(); }, ListMoves),
                   "Toolbar1", 2, "Back", "\u2190", "Previous bookmark"),
-        OnToolBar(MenuCommand("btnNextImage", "Next", "", [this] { NavigateNext(); }, ListMoves),
+        OnToolBar(MenuCommand(
+                      "btnNextImage", "Next", "", [this] { NavigateNext(); }, ListMoves),
                   "Toolbar1", 4, "Next", "\u2192", "Next bookmark"),
-        InPopup(OnToolBar(MenuCommand("mnuUnmark", "Un&mark", "mnuFile", [this] { mnuUnmarkClick(); },
-                                      ListEntries, {key(Qt::CTRL | Qt::Key_Delete)}),
-                          "ToolBar2", 60, "Unmark", "\u2702", "Unmark"),
-                90, PopupUnmark),
+        InPopup(
+            OnToolBar(MenuCommand("mnuUnmark", "Un&mark", "mnuFile", [this] { mnuUnmarkClick(); },
+                                  ListEntries, {key(Qt::CTRL | Qt::Key_Delete)}),
+                      "ToolBar2", 60, "Unmark", "\u2702", "Unmark"),
+            90, PopupUnmark),
         Submenu("mnuBookmarks", "&Bookmarks", "mnuFile"),
         // Alt+End stays with Page › Last: one key cannot do both.
         InPopup(MenuCommand("mnuClearBookmarks", "&Clear", "mnuFile/mnuBookmarks",
                             [this] { mnuClearBookmarksClick(); }),
                 95, PopupPathBox),
-        InPopup(MenuCommand("mnuSortBookmarks", "&Sort", "mnuFile/mnuBookmarks",
-                            [this] { mnuSortBookmarksClick(); }, ListSort),
+        InPopup(MenuCommand(
+                    "mnuSortBookmarks", "&Sort", "mnuFile/mnuBookmarks",
+                    [this] { mnuSortBookmarksClick(); }, ListSort),
                 96, PopupPathBox),
         MenuCommand("mnuLoadBookmarks", "&Load...", "mnuFile/mnuBookmarks",
                     [this] { mnuLoadBookmarksClick(); }),
-        MenuCommand("mnuSaveBookmarks", "&Save...", "mnuFile/mnuBookmarks",
-                    [this] { mnuSaveBookmarksClick(); }, ListEntries),
+        MenuCommand(
+            "mnuSaveBookmarks", "&Save...", "mnuFile/mnuBookmarks",
+            [this] { mnuSaveBookmarksClick(); }, ListEntries),
     };
     for (Command& c : rows)
         c.helpContext = 100;
