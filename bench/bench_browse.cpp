@@ -62,6 +62,7 @@ Viewer& viewer() {
         QCoreApplication::processEvents();
         if (!v.doc.state.FitToWindow) v.form->mnuFitToWindowClick();
         v.doc.state.CurrentFile = first;
+        v.form->FillFolderOnOpen = true; // as a file from the file manager
         v.form->OpenWithoutDialog();
         v.form->WaitForFolderFill();
         QCoreApplication::processEvents();

@@ -216,6 +216,27 @@ std::vector<std::string> ReadPictureList(const std::string& path) {
     return ResolveWindowsLines(ReadListFileLines(path), fs::path(path).parent_path().string());
 }
 
+bool IsBatchConvertible(const std::string& path) {
+    static const char* const kTypes[] = {".JPG", ".JPEG", ".PNG", ".DCX", ".PCX", ".BMP",
+                                         ".DIB", ".TIF",  ".TGA", ".PCD", ".PSD"};
+    std::string ext = fs::path(path).extension().string();
+    if (ext.size() < 2) return false; // no extension matches nothing
+    for (char& c : ext)
+        if (c >= 'a' && c <= 'z') c = char(c - 32);
+    return std::find(std::begin(kTypes), std::end(kTypes), ext) != std::end(kTypes);
+}
+
+std::vector<ListChoice> BatchListChoices(const std::vector<std::string>& lines, bool rename) {
+    std::vector<ListChoice> kept;
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        if (!IsRegularFile(*it)) continue;
+        const bool convertible = IsBatchConvertible(*it);
+        if (convertible || rename) kept.push_back({*it, true});
+    }
+    std::reverse(kept.begin(), kept.end());
+    return kept;
+}
+
 void WritePictureList(const std::string& path, const std::vector<std::string>& items) {
     std::string text;
     for (const std::string& item : items) {

@@ -59,4 +59,16 @@ std::vector<std::string> ParsePictureList(std::string_view bytes, const std::str
 // written.
 void WritePictureList(const std::string& path, const std::vector<std::string>& items);
 
+// The list dialog's lines for a batch conversion or rename of the bookmarks,
+// checked from the last to the first: a line that is no regular file is
+// dropped; a picture type a conversion reads (whole extension, any case) is
+// chosen; any other line is chosen for a rename and dropped otherwise.
+struct ListChoice {
+    std::string line;
+    bool selected = false;
+};
+std::vector<ListChoice> BatchListChoices(const std::vector<std::string>& lines, bool rename);
+// The extensions a batch conversion takes.
+bool IsBatchConvertible(const std::string& path);
+
 } // namespace lumara

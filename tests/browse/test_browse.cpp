@@ -512,3 +512,31 @@ TEST(FolderPictures, PicturesByWholeExtensionInListOrder) {
     const std::atomic<bool> cancelled{true};
     EXPECT_TRUE(FolderPictures(dir.Path(), &cancelled).empty());
 }
+
+// ---------------------------------------------------------------------------
+// The list dialog's lines for batch conversion and rename.
+
+TEST(BatchListChoices, ExistingFilesByWholeExtension) {
+    TempDir dir;
+    for (const char* name : {"a.jpg", "b.JPEG", "c.txt", "noext", "d.tif.bak"})
+        dir.Write(name, "x");
+    ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);
+    const std::vector<std::string> lines = {dir / "a.jpg",    dir / "missing.png", dir / "b.JPEG",
+                                            dir / "c.txt",    dir / "noext",       dir / "pipe.png",
+                                            dir / "d.tif.bak"};
+    struct {
+        bool rename;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {false, {dir / "a.jpg", dir / "b.JPEG"}},
+        {true, {dir / "a.jpg", dir / "b.JPEG", dir / "c.txt", dir / "noext", dir / "d.tif.bak"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> kept;
+        for (const ListChoice& choice : BatchListChoices(lines, c.rename)) {
+            EXPECT_TRUE(choice.selected);
+            kept.push_back(choice.line);
+        }
+        EXPECT_EQ(kept, c.kept) << c.rename;
+    }
+}

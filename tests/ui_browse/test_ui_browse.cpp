@@ -6,12 +6,16 @@
 #include "app/ui/TWebForm.h"
 #include "document/ImageWriter.h"
 #include "document/ListFiles.h"
+#include "document/ui/TListDlg.h"
 #include "gui/Dialogs.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -48,6 +52,7 @@ class BrowseTest : public QObject {
     void initTestCase();
     void keysAreTheListCommands();
     void openingAPictureFillsTheListWithItsFolder();
+    void theOpenDialogListsOnlyWhatWasChosen();
     void walkWithNextPreviousFirstAndLast();
     void declinedDiscardChangesNothing();
     void unmarkFirstShowsTheBlankImage();
@@ -61,6 +66,9 @@ class BrowseTest : public QObject {
     void homeInThePathBoxMovesTheCaret();
     void oldAlbumIsRefused();
     void batchSavesLeaveTheListAlone();
+    void listDialogForABatchConversion();
+    void listDialogWithNothingEligible();
+    void listDialogForEffects();
 
   private:
     QString file(const QString& name) const { return dir_.path() + QLatin1Char('/') + name; }
@@ -86,10 +94,10 @@ void BrowseTest::initTestCase() {
     QDir(dir_.path()).mkdir(QStringLiteral("photos/sub.png"));
 }
 
-void BrowseTest::OpenInFolder(TWebForm& form, ScriptedDialogs& dialogs) {
-    dialogs.fileAnswers.push_back({file(QStringLiteral("photos/B.png"))});
+void BrowseTest::OpenInFolder(TWebForm& form, ScriptedDialogs&) {
+    // As the file manager hands a file to the running window.
     form.FormActivate();
-    form.Action(QStringLiteral("mnuOpen"))->trigger();
+    form.OpenHandedFiles({file(QStringLiteral("photos/B.png"))});
     form.WaitForFolderFill();
 }
 
@@ -133,6 +141,19 @@ void BrowseTest::openingAPictureFillsTheListWithItsFolder() {
     QCOMPARE(form.HistoryBox->currentText(), file(QStringLiteral("photos/B.png")));
     QVERIFY(form.Action(QStringLiteral("mnuNext"))->isEnabled());
     QVERIFY(form.Action(QStringLiteral("btnNextImage"))->isEnabled());
+}
+
+void BrowseTest::theOpenDialogListsOnlyWhatWasChosen() {
+    ScriptedDialogs dialogs;
+    Document doc;
+    TWebForm form(doc, StartupInfo{});
+    form.FormActivate();
+    dialogs.fileAnswers.push_back({file(QStringLiteral("photos/B.png"))});
+    form.Action(QStringLiteral("mnuOpen"))->trigger();
+    form.WaitForFolderFill();
+    QCOMPARE(form.History.Items(), std::vector<std::string>{path("photos/B.png")});
+    QVERIFY(!form.Action(QStringLiteral("mnuNext"))->isEnabled());
+    QVERIFY(!form.NavigateNext());
 }
 
 void BrowseTest::walkWithNextPreviousFirstAndLast() {
@@ -415,6 +436,57 @@ void BrowseTest::batchSavesLeaveTheListAlone() {
     }
     QCOMPARE(form.History.Count(), 4);
     QCOMPARE(form.History.Selected(), 1);
+}
+
+void BrowseTest::listDialogForABatchConversion() {
+    ScriptedDialogs dialogs;
+    const QStringList lines = {
+        file(QStringLiteral("photos/a.png")), file(QStringLiteral("photos/notes.txt")),
+        file(QStringLiteral("photos/gone.png")), file(QStringLiteral("photos/c.bmp"))};
+    TListDlg dlg(2, QStringLiteral("Convert"), lines);
+    QCOMPARE(dlg.Label->text(), QStringLiteral("Click filename to (un)select from Bookmarks."));
+    QCOMPARE(dlg.ThirdButton->text(), QStringLiteral("&Settings"));
+    QVERIFY(dlg.ThirdButton->isEnabled());
+    QCOMPARE(dlg.Choices->count(), 2);
+    // Del removes the chosen lines; Ok keeps what is still chosen.
+    dlg.Choices->item(1)->setSelected(false);
+    dlg.Choices->item(0)->setSelected(true);
+    dlg.RemoveItem->trigger();
+    QCOMPARE(dlg.Choices->count(), 1);
+    dlg.Choices->item(0)->setSelected(true);
+    dialogs.Drive<TListDlg>(QStringLiteral("TListDlg"), [](TListDlg& d) { d.OkButton->click(); });
+    QCOMPARE(dlg.Run(), 0);
+    QCOMPARE(dlg.ChosenLines(), QStringList{file(QStringLiteral("photos/c.bmp"))});
+
+    TListDlg rename(200, QStringLiteral("Rename"), lines);
+    QCOMPARE(rename.Label->text(),
+             QStringLiteral("Click filename to (un)select from Bookmarks to rename."));
+    QVERIFY(!rename.ThirdButton->isEnabled());
+    QCOMPARE(rename.Choices->count(), 3);
+    dialogs.Drive<TListDlg>(QStringLiteral("TListDlg"),
+                            [](TListDlg& d) { d.CancelButton->click(); });
+    QCOMPARE(rename.Run(), -1);
+}
+
+void BrowseTest::listDialogWithNothingEligible() {
+    TListDlg dlg(3, QStringLiteral("Convert"), {file(QStringLiteral("photos/notes.txt"))});
+    QCOMPARE(dlg.Label->text(),
+             QStringLiteral("No bookmarked files were eligible for compression."));
+    QVERIFY(!dlg.OkButton->isEnabled());
+    QVERIFY(!dlg.ThirdButton->isEnabled());
+}
+
+void BrowseTest::listDialogForEffects() {
+    ScriptedDialogs dialogs;
+    TListDlg dlg(0, QStringLiteral("Effects"), {"one", "two", "three"});
+    dlg.SetSelectedStates({false, true, true});
+    dlg.ThirdButton->click(); // Clear: only the first
+    QCOMPARE(dlg.SelectedStates(), (std::vector<bool>{true, false, false}));
+    TListDlg single(1, QStringLiteral("Effect"), {"one", "two"});
+    QVERIFY(single.ThirdButton->isHidden());
+    single.Choices->item(1)->setSelected(true);
+    dialogs.Drive<TListDlg>(QStringLiteral("TListDlg"), [](TListDlg& d) { d.OkButton->click(); });
+    QCOMPARE(single.Run(), 1);
 }
 
 int main(int argc, char** argv) {

@@ -257,6 +257,7 @@ void TWebForm::FormActivate() {
     bool opened = false;
     if (startup_.imageLoadedAtStartup) {
         QCoreApplication::processEvents();
+        FillFolderOnOpen = true;
         OpenCommand(OpenMode::WithoutProbe);
         opened = doc.state.ImageLoaded && doc.state.CurrentFile != kUntitled;
     }
@@ -290,7 +291,9 @@ void TWebForm::Timer2Timer() {
         OpenAlbum(doc.state.CurrentFile);
         return;
     }
+    FillFolderOnOpen = true;
     OpenWithoutDialog();
+    FillFolderOnOpen = false;
 }
 
 void TWebForm::BlankImage(bool rename) {

@@ -133,6 +133,10 @@ class TWebForm : public QMainWindow,
     // close).
     void WaitForFolderFill();
     void StartFolderFill();
+    // Set by the opens that come from outside (command line, file manager):
+    // the next open into an empty list brings the folder with it. The open
+    // dialog keeps the list to what the user chose.
+    bool FillFolderOnOpen = false;
     std::vector<Command> BrowseCommandRows();
 
     // Hooks the later subsystems fill in.

@@ -23,7 +23,10 @@ void TWebForm::OpenHandedFiles(const QStringList& files) {
     show();
     raise();
     activateWindow();
+    // One file from the file manager: its folder is browsed.
+    FillFolderOnOpen = files.size() == 1;
     DropFiles(files);
+    FillFolderOnOpen = false;
 }
 
 } // namespace lumara

@@ -25,6 +25,8 @@
 #include <QScrollBar>
 #include <QUrl>
 
+#include <utility>
+
 namespace lumara {
 
 namespace {
@@ -59,6 +61,7 @@ void TWebForm::mnuOpenClick() {
 
 void TWebForm::OpenCommand(OpenMode mode) {
     DocumentState& s = doc.state;
+    const bool fillFolder = std::exchange(FillFolderOnOpen, false);
     // 2. Unsaved changes.
     if (!ConfirmDiscard()) return;
     // 3.
@@ -131,10 +134,11 @@ void TWebForm::OpenCommand(OpenMode mode) {
         BlankImage(true);
         return;
     }
-    // 10. A picture opened into an empty list brings its folder's pictures.
+    // 10. A picture opened from outside into an empty list brings its
+    // folder's pictures.
     const bool firstEntry = History.Empty();
     History.AppendCurrent(s.CurrentFile);
-    if (firstEntry) StartFolderFill();
+    if (firstEntry && fillFolder) StartFolderFill();
     RefreshCommandState();
     if (s.PageCount >= 2) {
         s.StatusText =
@@ -257,8 +261,9 @@ void TWebForm::DropFiles(const QStringList& files) {
     std::vector<std::string> paths;
     for (const QString& f : files)
         paths.push_back(f.toStdString());
-    if (paths.size() > 1) History.AppendOthers(paths);
+    // Asked first: No leaves the list as it was.
     if (!ConfirmDiscard()) return;
+    if (paths.size() > 1) History.AppendOthers(paths);
     DocumentState& s = doc.state;
     s.PreviousFile = s.CurrentFile;
     s.CurrentFile = paths.front();
