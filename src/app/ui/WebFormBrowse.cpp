@@ -101,8 +101,13 @@ std::vector<Command> TWebForm::BrowseCommandRows() {
             "mnuSaveBookmarks", "&Save...", "mnuFile/mnuBookmarks",
             [this] { mnuSaveBookmarksClick(); }, ListEntries),
     };
-    for (Command& c : rows)
+    for (Command& c : rows) {
         c.helpContext = 100;
+        // The batch editor and the comment window take these keys for typing.
+        c.switchableShortcuts =
+            c.id == QLatin1String("mnuNext") || c.id == QLatin1String("mnuPrevious") ||
+            c.id == QLatin1String("mnuFirst") || c.id == QLatin1String("mnuLast");
+    }
     return rows;
 }
 
