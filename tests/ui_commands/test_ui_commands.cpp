@@ -535,8 +535,9 @@ void CommandsTest::popupFromBarsAndImage() {
 
 void CommandsTest::switchableShortcuts() {
     Window w;
-    const std::set<QString> switchable = {"mnuUndo", "mnuAdjustWindow", "mnuOptions",
-                                          "mnuHistogram1"};
+    const std::set<QString> switchable = {"mnuUndo",       "mnuAdjustWindow", "mnuOptions",
+                                          "mnuHistogram1", "mnuNext",         "mnuPrevious",
+                                          "mnuFirst",      "mnuLast"};
     std::map<QString, QList<QKeySequence>> before;
     for (const Command& c : w.form.commands.Commands())
         before[c.id] = w.form.commands.Action(c.id) ? w.form.commands.Action(c.id)->shortcuts()
