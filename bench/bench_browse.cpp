@@ -4,13 +4,16 @@
 // bench/browse_vs_djpeg.sh puts djpeg at the same reduced scale beside it.
 #include "app/ui/LumaraApplication.h"
 #include "app/ui/TWebForm.h"
+#include "document/FolderPictures.h"
 #include "document/ImageWriter.h"
 #include "document/ui/TPix.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 using namespace lumara;
@@ -48,8 +51,12 @@ struct Viewer {
     std::unique_ptr<TWebForm> form;
 };
 
+// Made on first use and destroyed before the application object is.
+std::unique_ptr<Viewer> gViewer;
+
 Viewer& viewer() {
-    static Viewer v;
+    if (!gViewer) gViewer = std::make_unique<Viewer>();
+    Viewer& v = *gViewer;
     if (!v.form) {
         const std::string first = Photo("photo-1.jpg", 0);
         Photo("photo-2.jpg", 40);
@@ -86,9 +93,33 @@ void BM_NextJpegFit(benchmark::State& state) {
     state.counters["decoded width"] = v.doc.surface.Width();
 }
 
+// The scan that fills the list, off the window's thread: a folder of 10,000
+// pictures (hard links of one small file) and 500 other files.
+void BM_FolderScan10000(benchmark::State& state) {
+    const char* dir = std::getenv("LUMARA_BENCH_DIR");
+    const fs::path folder = fs::path(dir ? dir : fs::temp_directory_path().string()) / "crowd";
+    if (!fs::exists(folder / "p09999.jpg")) {
+        fs::create_directories(folder);
+        const fs::path first = folder / "p00000.jpg";
+        WriteImageFile(Bitmap(8, 8, 24), first.string(), stJpegColor);
+        for (int i = 1; i < 10000; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "p%05d.jpg", i);
+            fs::create_hard_link(first, folder / name);
+        }
+        for (int i = 0; i < 500; ++i)
+            std::ofstream(folder / ("note" + std::to_string(i) + ".txt")) << "x";
+    }
+    size_t found = 0;
+    for (auto _ : state)
+        found = FolderPictures(folder.string()).size();
+    state.counters["pictures"] = double(found);
+}
+
 } // namespace
 
-BENCHMARK(BM_NextJpegFit)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_FolderScan10000)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_NextJpegFit)->Unit(benchmark::kMillisecond)->MinTime(3)->MeasureProcessCPUTime();
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -96,5 +127,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    gViewer.reset();
     return 0;
 }
