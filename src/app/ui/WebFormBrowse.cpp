@@ -244,7 +244,10 @@ void TWebForm::mnuLoadBookmarksClick() {
     request.selectedFilter = kListFilter;
     const QStringList chosen = Dialogs().OpenFiles(request);
     if (chosen.isEmpty()) return;
-    const std::string path = WithListExtension(chosen.front()).toStdString();
+    // A name typed without its extension means the list file.
+    std::string path = chosen.front().toStdString();
+    std::error_code ec;
+    if (!fs::exists(path, ec)) path = WithListExtension(chosen.front()).toStdString();
     std::vector<std::string> items;
     try {
         items = ReadPictureList(path);
