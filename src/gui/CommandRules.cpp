@@ -171,6 +171,22 @@ CommandState PopupPages(const CommandStateInput& in) {
     return Visible(in.pages && ImageContextOf(in) && in.listEntries > 0);
 }
 
+CommandState SelectTool(const CommandStateInput& in) {
+    return Checked(in.selectMode, in.commandsEnabled && !in.mediaMode);
+}
+
+CommandState WithSelection(const CommandStateInput& in) {
+    return Enabled(in.selection && !in.mediaMode);
+}
+
+CommandState PasteImage(const CommandStateInput& in) {
+    return Enabled(in.clipboardHasBitmap && !in.mediaMode);
+}
+
+CommandState PasteSelection(const CommandStateInput& in) {
+    return Enabled(in.clipboardHasBitmap && in.selection && !in.mediaMode);
+}
+
 } // namespace rules
 
 std::span<const NamedRule> CommandRules() {
@@ -210,6 +226,10 @@ std::span<const NamedRule> CommandRules() {
         {"LayoutSeparator", LayoutSeparator},
         {"ImageContext", ImageContext},
         {"PopupPages", PopupPages},
+        {"SelectTool", SelectTool},
+        {"WithSelection", WithSelection},
+        {"PasteImage", PasteImage},
+        {"PasteSelection", PasteSelection},
     };
     return kRules;
 }

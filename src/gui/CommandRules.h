@@ -33,6 +33,8 @@ struct CommandStateInput {
     bool buttonText = true;
     bool pathBox = true;
     int viewMode = -1; // 0 Standard, 1 Compact, 2 Minimal, -1 none chosen
+    bool selection = false;  // a selection exists
+    bool selectMode = false; // the Select tool is active
 };
 
 struct CommandState {
@@ -82,6 +84,11 @@ CommandState LayoutToggles(const CommandStateInput& in); // from a bar, or in fu
 CommandState LayoutSeparator(const CommandStateInput& in);
 CommandState ImageContext(const CommandStateInput& in); // not from a bar or the path box
 CommandState PopupPages(const CommandStateInput& in);
+// The selection and clipboard commands.
+CommandState SelectTool(const CommandStateInput& in);     // checked in select mode
+CommandState WithSelection(const CommandStateInput& in);  // Crop, Copy › Selection
+CommandState PasteImage(const CommandStateInput& in);     // a picture on the clipboard
+CommandState PasteSelection(const CommandStateInput& in); // both
 } // namespace rules
 
 struct NamedRule {
