@@ -159,8 +159,9 @@ Bitmap CopySelectionPixels(const Bitmap& surface, const TRect& selection) {
 
 TRect PasteIntoSelection(Bitmap& surface, const Bitmap& picture, const TRect& selection) {
     if (surface.Depth() != 24) surface.SetDepth(24);
-    const TRect sel{std::min(selection.Left, selection.Right), std::min(selection.Top, selection.Bottom),
-                    std::max(selection.Left, selection.Right), std::max(selection.Top, selection.Bottom)};
+    const TRect sel{
+        std::min(selection.Left, selection.Right), std::min(selection.Top, selection.Bottom),
+        std::max(selection.Left, selection.Right), std::max(selection.Top, selection.Bottom)};
     const std::optional<TRect> target = ClampSelection(sel, surface.Width(), surface.Height());
     if (!target || picture.Empty()) return {};
     // The picture is laid from its top-left corner at the selection's; a
@@ -186,11 +187,10 @@ TRect PasteIntoSelection(Bitmap& surface, const Bitmap& picture, const TRect& se
 
 void CropToRectangle(Bitmap& picture, const TRect& r) {
     if (!CropFitsPicture(r, picture.Width(), picture.Height()))
-        throw SelectionError("The rectangle " + std::to_string(r.Left) + "," +
-                             std::to_string(r.Top) + " to " + std::to_string(r.Right) + "," +
-                             std::to_string(r.Bottom) + " does not lie inside the " +
-                             std::to_string(picture.Width()) + "x" +
-                             std::to_string(picture.Height()) + " picture.");
+        throw SelectionError(
+            "The rectangle " + std::to_string(r.Left) + "," + std::to_string(r.Top) + " to " +
+            std::to_string(r.Right) + "," + std::to_string(r.Bottom) + " does not lie inside the " +
+            std::to_string(picture.Width()) + "x" + std::to_string(picture.Height()) + " picture.");
     Bitmap cropped = CropPicture(picture, r);
     picture = std::move(cropped);
 }

@@ -1,9 +1,9 @@
 // The selection's geometry in picture pixels: drags at every zoom and in fit
 // mode, drawing back, the Mask and Grid proposals, the CROP fields, and the
 // copy, paste and crop of the selected pixels.
+#include "document/Selection.h"
 #include "batch/language/BatchKeywords.h"
 #include "document/Document.h"
-#include "document/Selection.h"
 
 #include <gtest/gtest.h>
 
@@ -76,13 +76,11 @@ TEST_P(SelectionView, DrawsOverExactlyTheSelectedPixels) {
     EXPECT_EQ(SelectionToView(c.selection, c.scale), c.view);
 }
 
-INSTANTIATE_TEST_SUITE_P(Zooms, SelectionView,
-                         ::testing::Values(ViewCase{{100, 100, 200, 200}, {5, 5, 26, 16},
-                                                    {10, 10, 52, 32}},
-                                           ViewCase{{400, 400, 100, 100}, {41, 40, 203, 124},
-                                                    {10, 10, 51, 31}},
-                                           ViewCase{{4000, 3000, 400, 300}, {2666, 0, 4000, 3000},
-                                                    {266, 0, 400, 300}}));
+INSTANTIATE_TEST_SUITE_P(
+    Zooms, SelectionView,
+    ::testing::Values(ViewCase{{100, 100, 200, 200}, {5, 5, 26, 16}, {10, 10, 52, 32}},
+                      ViewCase{{400, 400, 100, 100}, {41, 40, 203, 124}, {10, 10, 51, 31}},
+                      ViewCase{{4000, 3000, 400, 300}, {2666, 0, 4000, 3000}, {266, 0, 400, 300}}));
 
 TEST(SelectionView, RoundTripAtEveryZoomKeepsThePictureRectangle) {
     // What is drawn, dragged again edge to edge, gives the same selection:
@@ -184,14 +182,12 @@ TEST_P(CropFit, NeedsTheRectangleInsideThePicture) {
     EXPECT_EQ(CropFitsPicture(GetParam().r, 100, 80), GetParam().fits);
 }
 
-INSTANTIATE_TEST_SUITE_P(Edges, CropFit,
-                         ::testing::Values(FitCase{{0, 0, 100, 80}, true},
-                                           FitCase{{99, 79, 100, 80}, true},
-                                           FitCase{{0, 0, 101, 80}, false},
-                                           FitCase{{0, 0, 100, 81}, false},
-                                           FitCase{{-1, 0, 10, 10}, false},
-                                           FitCase{{10, 10, 10, 20}, false},
-                                           FitCase{{10, 20, 20, 20}, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Edges, CropFit,
+    ::testing::Values(FitCase{{0, 0, 100, 80}, true}, FitCase{{99, 79, 100, 80}, true},
+                      FitCase{{0, 0, 101, 80}, false}, FitCase{{0, 0, 100, 81}, false},
+                      FitCase{{-1, 0, 10, 10}, false}, FitCase{{10, 10, 10, 20}, false},
+                      FitCase{{10, 20, 20, 20}, false}));
 
 TEST(SelectionPixels, CopyPasteAndCropReachTheSamePixels) {
     const Bitmap picture = Numbered(60, 40);
@@ -272,7 +268,9 @@ TEST_P(BatchCrop, PerformsValidRectanglesAndRefusesTheRest) {
     EXPECT_EQ(doc.surface.Width(), c.width);
     EXPECT_EQ(doc.surface.Height(), c.height);
     EXPECT_EQ(doc.state.ImageWidth, c.width);
-    if (c.outcome == LineOutcome::Failed) EXPECT_FALSE(ctx.failure.empty());
+    if (c.outcome == LineOutcome::Failed) {
+        EXPECT_FALSE(ctx.failure.empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -100,16 +100,16 @@ class ClipboardProcessTest : public QObject {
         // Copy in the viewer; another client reads it as PNG.
         form.Action(QStringLiteral("mnuCopyImage"))->trigger();
         int code = 0;
-        const QByteArray targets = RunClient(
-            {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
-             QStringLiteral("TARGETS"), QStringLiteral("-o")},
-            &code);
+        const QByteArray targets =
+            RunClient({QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                       QStringLiteral("-t"), QStringLiteral("TARGETS"), QStringLiteral("-o")},
+                      &code);
         QCOMPARE(code, 0);
         QVERIFY2(targets.contains("image/png"), targets.constData());
-        const QByteArray png = RunClient({QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                          QStringLiteral("-t"), QStringLiteral("image/png"),
-                                          QStringLiteral("-o")},
-                                         &code);
+        const QByteArray png =
+            RunClient({QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                       QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-o")},
+                      &code);
         QCOMPARE(code, 0);
         QVERIFY(png.startsWith("\x89PNG"));
         QCOMPARE(QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32), mine);

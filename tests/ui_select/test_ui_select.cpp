@@ -150,7 +150,8 @@ class SelectTest : public QObject {
         QCOMPARE(sel, (TRect{left, top, right, bottom}));
         // The frame drawn covers exactly the dragged view pixels' picture pixels.
         const TRect drawn = SelectionToView(sel, s.form.CurrentViewScale());
-        QVERIFY(drawn.Left <= std::min(from.x(), to.x()) && drawn.Right > std::max(from.x(), to.x()));
+        QVERIFY(drawn.Left <= std::min(from.x(), to.x()) &&
+                drawn.Right > std::max(from.x(), to.x()));
         QVERIFY(s.Enabled("mnuCrop") && s.Enabled("mnuCopySelection"));
 
         const QRect want(sel.Left, sel.Top, sel.Width(), sel.Height());
@@ -306,7 +307,8 @@ class SelectTest : public QObject {
         s.dialogs.messageAnswers.push_back(BoxResult::No);
         s.Run("mnuPasteImage");
         QCOMPARE(s.dialogs.asked.size(), size_t(1));
-        QCOMPARE(s.dialogs.asked[0].text, QStringLiteral("You have unsaved changes.\nDiscard modified image?"));
+        QCOMPARE(s.dialogs.asked[0].text,
+                 QStringLiteral("You have unsaved changes.\nDiscard modified image?"));
         QCOMPARE(SurfaceImage(s.doc.surface), picture);
         s.dialogs.messageAnswers.push_back(BoxResult::Yes);
         s.Run("mnuPasteImage");

@@ -124,27 +124,33 @@ std::vector<Command> TWebForm::SelectionRows() {
 
     std::vector<Command> rows = {
         Separator("sepEditSelection", "mnuEdit"),
-        OnToolBar(Checkable(MenuCommand("mnuSelectMask", "&Select Mask", "mnuEdit",
-                                        [this] { mnuSelectMaskClick(); }, SelectTool)),
+        OnToolBar(Checkable(MenuCommand(
+                      "mnuSelectMask", "&Select Mask", "mnuEdit", [this] { mnuSelectMaskClick(); },
+                      SelectTool)),
                   "Toolbar1", 95, "Select", "\u2b1a", "Select tool"),
-        MenuCommand("mnuMask", "&Mask...", "mnuEdit", [this] { mnuMaskClick(); }, ImageMenus),
-        MenuCommand("mnuGrid", "&Grid", "mnuEdit", [this] { mnuGridClick(0); }, ImageMenus),
+        MenuCommand(
+            "mnuMask", "&Mask...", "mnuEdit", [this] { mnuMaskClick(); }, ImageMenus),
+        MenuCommand(
+            "mnuGrid", "&Grid", "mnuEdit", [this] { mnuGridClick(0); }, ImageMenus),
         Submenu("mnuCopy", "&Copy", "mnuEdit"),
         MenuCommand("mnuCopyImage", "&Image", "mnuEdit/mnuCopy", [this] { mnuCopyImageClick(); },
                     AfterLoad, {key(Qt::CTRL | Qt::Key_C)}),
-        MenuCommand("mnuCopySelection", "&Selection", "mnuEdit/mnuCopy",
-                    [this] { mnuCopySelectionClick(); }, WithSelection),
-        MenuCommand("mnuCopyGrid", "&Grid", "mnuEdit/mnuCopy", [this] { mnuGridClick(2); },
-                    ImageMenus),
+        MenuCommand(
+            "mnuCopySelection", "&Selection", "mnuEdit/mnuCopy",
+            [this] { mnuCopySelectionClick(); }, WithSelection),
+        MenuCommand(
+            "mnuCopyGrid", "&Grid", "mnuEdit/mnuCopy", [this] { mnuGridClick(2); }, ImageMenus),
         InPopup(Submenu("mnuPaste", "&Paste", "mnuEdit"), 45, ImageContext),
-        MenuCommand("mnuPasteImage", "&Image", "mnuEdit/mnuPaste",
-                    [this] { mnuPasteImageClick(); }, PasteImage, {key(Qt::CTRL | Qt::Key_V)}),
-        MenuCommand("mnuPasteSelection", "&Selection", "mnuEdit/mnuPaste",
-                    [this] { mnuPasteSelectionClick(); }, PasteSelection),
-        MenuCommand("mnuPasteGrid", "&Grid", "mnuEdit/mnuPaste", [this] { mnuGridClick(1); },
-                    PasteImage),
+        MenuCommand("mnuPasteImage", "&Image", "mnuEdit/mnuPaste", [this] { mnuPasteImageClick(); },
+                    PasteImage, {key(Qt::CTRL | Qt::Key_V)}),
+        MenuCommand(
+            "mnuPasteSelection", "&Selection", "mnuEdit/mnuPaste",
+            [this] { mnuPasteSelectionClick(); }, PasteSelection),
+        MenuCommand(
+            "mnuPasteGrid", "&Grid", "mnuEdit/mnuPaste", [this] { mnuGridClick(1); }, PasteImage),
         MenuCommand("mnuEmpty", "&Empty", "mnuEdit", [this] { mnuEmptyClick(); }),
-        MenuCommand("mnuCrop", "C&rop", "mnuEdit", [this] { mnuCropClick(); }, WithSelection),
+        MenuCommand(
+            "mnuCrop", "C&rop", "mnuEdit", [this] { mnuCropClick(); }, WithSelection),
     };
     for (Command& c : rows) {
         c.helpContext = kSelectionHelp;
@@ -306,9 +312,8 @@ void TWebForm::mnuPasteSelectionClick() {
     if (!picture) return;
     const TRect into = *Selection.current;
     if (!BeginImageOperation()) return;
-    RunOnSurface(QStringLiteral("Pasting..."), [&](Bitmap& surface) {
-        PasteIntoSelection(surface, *picture, into);
-    });
+    RunOnSurface(QStringLiteral("Pasting..."),
+                 [&](Bitmap& surface) { PasteIntoSelection(surface, *picture, into); });
     doc.state.ImageBitsPerPixel = int16_t(doc.surface.Depth());
     Sky95->update();
     RefreshCommandState();

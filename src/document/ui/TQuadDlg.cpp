@@ -111,8 +111,8 @@ void TQuadDlg::ClickAt(const QPoint& pos) {
 
 void TQuadDlg::UpdateCaption() {
     const GridCellSize cell = GridCell(pictureWidth_, pictureHeight_, columns_, rows_);
-    setWindowTitle(QString::fromStdString(
-        GridCaption(cell, column_ * cell.width, row_ * cell.height)));
+    setWindowTitle(
+        QString::fromStdString(GridCaption(cell, column_ * cell.width, row_ * cell.height)));
 }
 
 void TQuadDlg::paintEvent(QPaintEvent*) {
@@ -143,8 +143,10 @@ void TQuadDlg::showEvent(QShowEvent* e) {
     r.moveCenter(at);
     if (const QScreen* s = QGuiApplication::screenAt(at)) {
         const QRect screen = s->availableGeometry();
-        r.moveLeft(std::clamp(r.left(), screen.left(), std::max(screen.left(), screen.right() - r.width())));
-        r.moveTop(std::clamp(r.top(), screen.top(), std::max(screen.top(), screen.bottom() - r.height())));
+        r.moveLeft(std::clamp(r.left(), screen.left(),
+                              std::max(screen.left(), screen.right() - r.width())));
+        r.moveTop(std::clamp(r.top(), screen.top(),
+                             std::max(screen.top(), screen.bottom() - r.height())));
     }
     move(r.topLeft());
 }

@@ -14,8 +14,7 @@ namespace lumara {
 class TQuadDlg : public QDialog {
     Q_OBJECT
   public:
-    TQuadDlg(int pictureWidth, int pictureHeight, int columns, int rows,
-             QWidget* parent = nullptr);
+    TQuadDlg(int pictureWidth, int pictureHeight, int columns, int rows, QWidget* parent = nullptr);
 
     QComboBox* ColumnsBox;
     QComboBox* RowsBox;
