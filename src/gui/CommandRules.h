@@ -33,6 +33,7 @@ struct CommandStateInput {
     bool buttonText = true;
     bool pathBox = true;
     int viewMode = -1; // 0 Standard, 1 Compact, 2 Minimal, -1 none chosen
+    // The selection commands.
     bool selection = false;  // a selection exists
     bool selectMode = false; // the Select tool is active
 };

@@ -91,7 +91,11 @@ std::vector<BatchKeyword> buildTable() {
                             c.host.Refresh();
                         }});
     // CROP carries two 64-bit fields, so it reads its own argument.
-    rows.push_back({"CROP", 0, {}, nullptr, "top*65536+left,bottom*65536+right",
+    rows.push_back({"CROP",
+                    0,
+                    {},
+                    nullptr,
+                    "top*65536+left,bottom*65536+right",
                     [](BatchContext& c, const BatchInstruction& i) {
                         PerformCropLine(c.doc, i.text);
                         c.host.Refresh();
