@@ -153,6 +153,13 @@ class SelectTest : public QObject {
         QVERIFY(drawn.Left <= std::min(from.x(), to.x()) &&
                 drawn.Right > std::max(from.x(), to.x()));
         QVERIFY(s.Enabled("mnuCrop") && s.Enabled("mnuCopySelection"));
+        // For a look at the frame as drawn: LUMARA_GRAB_DIR=/some/dir.
+        if (const QString grabs = qEnvironmentVariable("LUMARA_GRAB_DIR"); !grabs.isEmpty())
+            s.form.grab().save(grabs + QStringLiteral("/select-%1.png")
+                                           .arg(QString::fromUtf8(QTest::currentDataTag())
+                                                    .replace(QLatin1Char(' '), QLatin1Char('-'))
+                                                    .remove(QLatin1Char('%'))
+                                                    .replace(QLatin1Char(':'), QLatin1Char('_'))));
 
         const QRect want(sel.Left, sel.Top, sel.Width(), sel.Height());
         const QImage expected = picture.copy(want);

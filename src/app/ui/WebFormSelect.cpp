@@ -120,7 +120,8 @@ std::vector<Command> TWebForm::SelectionRows() {
     };
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this,
             [this] { ClipboardChanged(); });
-    ClipboardChanged();
+    const QMimeData* clip = QApplication::clipboard()->mimeData();
+    clipboardHasBitmap_ = clip && clip->hasImage();
 
     std::vector<Command> rows = {
         Separator("sepEditSelection", "mnuEdit"),
@@ -293,7 +294,8 @@ void TWebForm::mnuCopySelectionClick() {
 }
 
 void TWebForm::mnuPasteImageClick() {
-    if (!clipboardHasBitmap_ && !QApplication::clipboard()->mimeData()->hasImage()) return;
+    ClipboardChanged();
+    if (!clipboardHasBitmap_) return;
     if (!ConfirmDiscard()) return;
     std::optional<Bitmap> picture = ClipboardPicture();
     if (!picture) return;
