@@ -153,11 +153,8 @@ std::vector<Command> TWebForm::SelectionRows() {
         MenuCommand(
             "mnuCrop", "C&rop", "mnuEdit", [this] { mnuCropClick(); }, WithSelection),
     };
-    for (Command& c : rows) {
+    for (Command& c : rows)
         c.helpContext = kSelectionHelp;
-        if (c.id == QLatin1String("mnuCopyImage") || c.id == QLatin1String("mnuPasteImage"))
-            c.switchableShortcuts = true;
-    }
     return rows;
 }
 
