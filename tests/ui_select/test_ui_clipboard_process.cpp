@@ -119,6 +119,9 @@ class ClipboardProcessTest : public QObject {
         const QString theirPath = dir.filePath(QStringLiteral("theirs.png"));
         QVERIFY(theirs.save(theirPath));
         QAction* paste = form.Action(QStringLiteral("mnuPasteImage"));
+        // Emptied first, so that only the other client's picture can enable Paste.
+        form.Action(QStringLiteral("mnuEmpty"))->trigger();
+        QVERIFY(!paste->isEnabled());
         RunClient({QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
                    QStringLiteral("image/png"), QStringLiteral("-i"), theirPath},
                   &code);
