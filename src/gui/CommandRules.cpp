@@ -197,6 +197,22 @@ CommandState PopupPathBox(const CommandStateInput& in) {
     return Visible(in.source == PopupSource::PathBox && in.listEntries > 0);
 }
 
+CommandState SelectTool(const CommandStateInput& in) {
+    return Checked(in.selectMode, in.commandsEnabled && !in.mediaMode);
+}
+
+CommandState WithSelection(const CommandStateInput& in) {
+    return Enabled(in.selection && !in.mediaMode);
+}
+
+CommandState PasteImage(const CommandStateInput& in) {
+    return Enabled(in.clipboardHasBitmap && !in.mediaMode);
+}
+
+CommandState PasteSelection(const CommandStateInput& in) {
+    return Enabled(in.clipboardHasBitmap && in.selection && !in.mediaMode);
+}
+
 } // namespace rules
 
 std::span<const NamedRule> CommandRules() {
@@ -242,6 +258,10 @@ std::span<const NamedRule> CommandRules() {
         {"PopupListView", PopupListView},
         {"PopupUnmark", PopupUnmark},
         {"PopupPathBox", PopupPathBox},
+        {"SelectTool", SelectTool},
+        {"WithSelection", WithSelection},
+        {"PasteImage", PasteImage},
+        {"PasteSelection", PasteSelection},
     };
     return kRules;
 }

@@ -33,6 +33,9 @@ struct CommandStateInput {
     bool buttonText = true;
     bool pathBox = true;
     int viewMode = -1; // 0 Standard, 1 Compact, 2 Minimal, -1 none chosen
+    // The selection commands.
+    bool selection = false;  // a selection exists
+    bool selectMode = false; // the Select tool is active
 };
 
 struct CommandState {
@@ -89,6 +92,11 @@ CommandState ListSort(const CommandStateInput& in);      // Sort: two entries or
 CommandState PopupListView(const CommandStateInput& in); // pop-up View: image context, two or more
 CommandState PopupUnmark(const CommandStateInput& in);   // pop-up Unmark: image context, not empty
 CommandState PopupPathBox(const CommandStateInput& in);  // pop-up Clear, Sort of the path box
+// The selection and clipboard commands.
+CommandState SelectTool(const CommandStateInput& in);     // checked in select mode
+CommandState WithSelection(const CommandStateInput& in);  // Crop, Copy › Selection
+CommandState PasteImage(const CommandStateInput& in);     // a picture on the clipboard
+CommandState PasteSelection(const CommandStateInput& in); // both
 } // namespace rules
 
 struct NamedRule {

@@ -318,6 +318,19 @@ const RuleCase kRuleCases[] = {
     {"PopupPathBox", "list", true, false, false},
     {"PopupPathBox", "frompath", true, false, false},
     {"PopupPathBox", "list frompath", true, true, false},
+    {"SelectTool", "loaded", true, true, false},
+    {"SelectTool", "loaded select", true, true, true},
+    {"SelectTool", "select", false, true, true},
+    {"SelectTool", "loaded media", false, true, false},
+    {"WithSelection", "loaded", false, true, false},
+    {"WithSelection", "loaded selection", true, true, false},
+    {"WithSelection", "selection media", false, true, false},
+    {"PasteImage", "loaded", false, true, false},
+    {"PasteImage", "clip", true, true, false},
+    {"PasteImage", "clip media", false, true, false},
+    {"PasteSelection", "clip", false, true, false},
+    {"PasteSelection", "selection", false, true, false},
+    {"PasteSelection", "clip selection", true, true, false},
 };
 
 void CommandsTest::rules_data() {
@@ -364,6 +377,9 @@ void CommandsTest::rules() {
         if (has(QStringLiteral("bpp%1").arg(bpp).toUtf8().constData())) in.imageBitsPerPixel = bpp;
     for (int m = 0; m < 3; ++m)
         if (has(QStringLiteral("mode%1").arg(m).toUtf8().constData())) in.viewMode = m;
+    in.selection = has("selection");
+    in.selectMode = has("select");
+    in.clipboardHasBitmap = has("clip");
     if (has("fromstatus")) in.source = PopupSource::StatusBar;
     if (has("fromtool")) in.source = PopupSource::ToolBar;
     if (has("frompath")) in.source = PopupSource::PathBox;

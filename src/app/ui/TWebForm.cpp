@@ -162,6 +162,7 @@ void TWebForm::CreateMenus() {
     commands.Add(ComputeCommands::Rows(*this));
     colourDepthCommands_ = std::make_unique<ColourDepthCommands>(*this, *this);
     commands.Add(colourDepthCommands_->Rows());
+    commands.Add(SelectionRows());
     commands.afterRun = [this] { RefreshCommandState(); };
     commands.Build(
         *this, *menuBar(),

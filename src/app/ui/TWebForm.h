@@ -11,6 +11,7 @@
 #include "document/BrowsingList.h"
 #include "document/Document.h"
 #include "document/Loader.h"
+#include "document/Selection.h"
 #include "document/ZoomLayout.h"
 #include "document/ui/FileCommands.h"
 #include "document/ui/ViewCommands.h"
@@ -195,7 +196,8 @@ class TWebForm : public QMainWindow,
     void ShowBusy(const QString& text) override { Busy(text); }
     void ShowReady() override { StatusReady(); }
     uint32_t BackgroundColour() const override { return BackColorRgb(); }
-    std::optional<TRect> TrimSelection() const override { return std::nullopt; }
+    std::optional<TRect> TrimSelection() const override { return Selection.current; }
+    std::optional<TRect> ImageSelection() const override { return Selection.current; }
     void SelectHandTool() override;
     QColor WindowColour() const override;
 
@@ -270,6 +272,30 @@ class TWebForm : public QMainWindow,
     int ScrollThumbSize = 0;
     QWidget* ImageArea = nullptr; // the client area below the bars; holds ScrollBox
     QToolBar* Toolbar1 = nullptr;
+
+    // Selection, masks, grids and the clipboard (WebFormSelect.cpp).
+    SelectionState Selection;
+    std::vector<Command> SelectionRows();
+    void mnuSelectMaskClick(); // the Select tool
+    void mnuMaskClick();
+    // Grid, then (then: 0) nothing, (1) Paste › Selection, (2) Copy › Selection.
+    void mnuGridClick(int then);
+    void mnuCopyImageClick();
+    void mnuCopySelectionClick();
+    void mnuPasteImageClick();
+    void mnuPasteSelectionClick();
+    void mnuEmptyClick();
+    void mnuCropClick();
+    // Makes selection the current one in select mode and draws it.
+    void SelectRectangle(const TRect& selection);
+    // The hand tool's part: select mode and the selection end.
+    void SelectionOff();
+    // How the picture is drawn now, for turning view pixels into picture pixels.
+    ViewScale CurrentViewScale() const;
+    // The Select tool's drags on the image; true when the event was used.
+    bool SelectMouseEvent(QObject* watched, QEvent* event);
+    // The clipboard's picture changed: Paste follows it.
+    void ClipboardChanged();
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -247,6 +247,8 @@ CommandStateInput TWebForm::CommandStateNow() const {
     in.buttonText = options.ButtonText;
     in.pathBox = options.PathBox;
     in.viewMode = CurrentViewMode;
+    in.selection = Selection.current.has_value();
+    in.selectMode = Selection.selectMode;
     return in;
 }
 

@@ -136,6 +136,7 @@ void TWebForm::StretchOn() {
 void TWebForm::HandTool() {
     if (handToolActive_) return;
     handToolActive_ = true;
+    SelectionOff();
     RefreshCommandState();
     Sky95->unsetCursor();
     LayOutScrollBox();
@@ -611,6 +612,7 @@ void TWebForm::mouseReleaseEvent(QMouseEvent* e) {
 
 bool TWebForm::ZoomInputEvent(QObject* watched, QEvent* e) {
     DocumentState& s = doc.state;
+    if (SelectMouseEvent(watched, e)) return true;
     if (watched == this && e->type() == QEvent::KeyPress) {
         // Keys the window sees: the keypad's + and − zoom outside fit mode.
         auto* k = static_cast<QKeyEvent*>(e);

@@ -2,6 +2,7 @@
 
 #include "codecs/model/Exceptions.h"
 #include "document/Document.h"
+#include "document/Selection.h"
 #include "processing/geometry/TextMark.h"
 #include "processing/operations/Operations.h"
 
@@ -89,6 +90,16 @@ std::vector<BatchKeyword> buildTable() {
                             c.doc.state.ImageModified = true;
                             c.host.Refresh();
                         }});
+    // CROP carries two 64-bit fields, so it reads its own argument.
+    rows.push_back({"CROP",
+                    0,
+                    {},
+                    nullptr,
+                    "top*65536+left,bottom*65536+right",
+                    [](BatchContext& c, const BatchInstruction& i) {
+                        PerformCropLine(c.doc, i.text);
+                        c.host.Refresh();
+                    }});
     return rows;
 }
 

@@ -34,7 +34,8 @@ bool parseField(const std::string& text, int& value) {
 
 bool IsTextLine(const std::string& u) {
     return u.find("TEXTMARK") != std::string::npos || u.find("SAVE") != std::string::npos ||
-           u.find("STRING") != std::string::npos;
+           u.find("STRING") != std::string::npos ||
+           u.rfind("CROP=", 0) == 0; // 64-bit fields, read by the CROP row itself
 }
 
 BatchInstruction BatchLineParser::Parse(const std::string& line) {

@@ -69,6 +69,7 @@ void TPix::Paint(QPainter& painter, const QRect& clip) {
         else
             StandardDraw(painter, area);
     }
+    if (overlay && !bitmap_->Empty()) overlay(painter);
     painting_ = wasPainting;
     paintSuspended_ = false;
     if (onPainted && !bitmap_->Empty()) onPainted();

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class QPainter;
+
 namespace lumara {
 
 class TPix : public QWidget {
@@ -43,6 +45,9 @@ class TPix : public QWidget {
     int PaintCount() const { return paintCount_; }
     // Called after each paint that drew the bitmap.
     std::function<void()> onPainted;
+    // Drawn over the bitmap after each paint, in device pixels (the
+    // selection frame).
+    std::function<void(QPainter&)> overlay;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
