@@ -159,7 +159,11 @@ void TWebForm::CreateMenus() {
     commands.Add(ComputeCommands::Rows(*this));
     colourDepthCommands_ = std::make_unique<ColourDepthCommands>(*this, *this);
     commands.Add(colourDepthCommands_->Rows());
-    commands.afterRun = [this] { RefreshCommandState(); };
+    commands.Add(BatchRows());
+    commands.afterRun = [this] {
+        TakeRecordedLines();
+        RefreshCommandState();
+    };
     commands.Build(
         *this, *menuBar(),
         {"mnuFile", "mnuEdit", "mnuView", "mnuImage", "mnuColors", "mnuTools", "mnuHelp"},
@@ -245,6 +249,7 @@ void TWebForm::showEvent(QShowEvent* e) {
 
 void TWebForm::FormActivate() {
     EnableShortcuts();
+    BatchEditorDeactivated();
     if (StartupStage != 0) return;
 
     // First activation.

@@ -7,6 +7,7 @@
 #include "app/settings/OptionsTarget.h"
 #include "app/settings/TOptions.h"
 #include "app/shell/StartupCommandLine.h"
+#include "batch/engine/ui/TBatchEditor.h"
 #include "codecs/model/Geometry.h"
 #include "document/BrowsingList.h"
 #include "document/Document.h"
@@ -57,7 +58,8 @@ class TWebForm : public QMainWindow,
                  public ViewCommandHost,
                  public LayoutCommandHost,
                  public GeometryCommandHost,
-                 public ColourDepthHost {
+                 public ColourDepthHost,
+                 public BatchEditorHost {
     Q_OBJECT
   public:
     // loader: the one start-up used for a command-line JPEG, or none.
@@ -242,6 +244,29 @@ class TWebForm : public QMainWindow,
     int ScrollThumbSize = 0;
     QWidget* ImageArea = nullptr; // the client area below the bars; holds ScrollBox
     QToolBar* Toolbar1 = nullptr;
+
+    // The browsing list's moves (Next, Back): false when nothing moved (a
+    // declined discard question, a failed open, an empty list).
+    bool NavigateNext();
+    bool NavigatePrevious();
+
+    // The batch editor and the run engine (WebFormBatch.cpp).
+    std::vector<Command> BatchRows();
+    void mnuBatchEditorClick();   // Tools > Batch > Editor (Alt+B)
+    void mnuPerformBatch1Click(); // Tools > Batch > Perform (F9)
+    void PerformBatch() override;
+    void BatchEditorActivated() override;
+    // The main window is active again: its File and View menus come back.
+    void BatchEditorDeactivated();
+    // Recorded lines go from the document into the editor's memo.
+    void TakeRecordedLines();
+    // The editor's rectangle for the settings; nullptr when it was never opened.
+    const TRect* BatchEditorBounds();
+    TBatchEditor* BatchEditor = nullptr;
+    // Recorded lines before the operation now running: a failed operation
+    // takes its line back.
+    size_t RecordMark = 0;
+    bool BatchEditorFocused = false; // the editor is the active window
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

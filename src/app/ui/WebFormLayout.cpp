@@ -239,6 +239,7 @@ void TWebForm::RefreshCommandState(bool menuOpening) {
         clipboardHasBitmap_ = clip && clip->hasImage();
     }
     commands.Refresh(CommandStateNow());
+    if (BatchEditorFocused) BatchEditorActivated();
 }
 
 void TWebForm::EnableCommands() {
