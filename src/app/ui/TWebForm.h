@@ -256,6 +256,7 @@ class TWebForm : public QMainWindow,
     void mnuPerformBatch1Click(); // Tools > Batch > Perform (F9)
     void PerformBatch() override;
     void BatchEditorActivated() override;
+    void RequestStop() override { doc.state.CancelRequest = true; }
     // The main window is active again: its File and View menus come back.
     void BatchEditorDeactivated();
     // Recorded lines go from the document into the editor's memo.

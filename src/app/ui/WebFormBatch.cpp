@@ -132,8 +132,9 @@ void TWebForm::BatchEditorDeactivated() {
 }
 
 void TWebForm::TakeRecordedLines() {
-    if (doc.RecordedBatch.empty()) return;
-    if (BatchEditor) BatchEditor->AppendLines(doc.RecordedBatch);
+    // Without the editor the lines stay with the document.
+    if (doc.RecordedBatch.empty() || !BatchEditor) return;
+    BatchEditor->AppendLines(doc.RecordedBatch);
     doc.RecordedBatch.clear();
     RecordMark = 0;
 }

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QSaveFile>
@@ -163,6 +164,15 @@ void TBatchEditor::closeEvent(QCloseEvent* event) {
     // Only hidden: the lines stay and recording goes on.
     event->ignore();
     hide();
+}
+
+void TBatchEditor::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        host_.RequestStop();
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 bool TBatchEditor::event(QEvent* event) {

@@ -22,6 +22,8 @@ class BatchEditorHost {
     // File and View menus and its switchable keys off.
     virtual void BatchEditorActivated() = 0;
     virtual void ShowHelp(int context) = 0;
+    // Esc in the editor: a run in progress stops before its next line.
+    virtual void RequestStop() = 0;
 };
 
 inline constexpr int kBatchEditorHelpContext = 700;
@@ -57,6 +59,7 @@ class TBatchEditor : public QMainWindow {
   protected:
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void SetFileCaption(const QString& path);
