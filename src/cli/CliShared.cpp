@@ -61,9 +61,11 @@ std::string writeOut(Document& doc, const std::string& out, const WriteArgs& w,
 
 namespace {
 
-// The key a file is claimed by: its absolute, normalised path.
+// The key a file is claimed by: its absolute path with links and dots resolved.
 std::string claimKey(const fs::path& file) {
-    return fs::absolute(file).lexically_normal().string();
+    std::error_code ec;
+    const fs::path p = fs::weakly_canonical(fs::absolute(file), ec);
+    return (ec ? fs::absolute(file).lexically_normal() : p).string();
 }
 
 bool endsWithNoCase(const std::string& text, const std::string& tail) {
@@ -76,24 +78,23 @@ bool endsWithNoCase(const std::string& text, const std::string& tail) {
 
 } // namespace
 
-bool NameClaims::TakenLocked(const fs::path& file) const {
-    if (claimed_.count(claimKey(file))) return true;
-    std::error_code ec;
-    return std::any_of(protected_.begin(), protected_.end(), [&](const fs::path& p) {
-        return claimKey(p) == claimKey(file) || fs::equivalent(p, file, ec);
-    });
-}
-
 bool NameClaims::Claim(const fs::path& file) {
+    const std::string key = claimKey(file);
     std::lock_guard<std::mutex> lock(lock_);
-    if (TakenLocked(file)) return false;
-    claimed_.insert(claimKey(file));
-    return true;
+    if (protected_.count(key)) return false;
+    return claimed_.insert(key).second;
 }
 
 void NameClaims::Protect(const fs::path& file) {
+    const std::string key = claimKey(file);
     std::lock_guard<std::mutex> lock(lock_);
-    protected_.push_back(file);
+    protected_.insert(key);
+}
+
+bool NameClaims::Protected(const fs::path& file) {
+    const std::string key = claimKey(file);
+    std::lock_guard<std::mutex> lock(lock_);
+    return protected_.count(key) != 0;
 }
 
 std::string saveName(const SaveTarget& target, const std::string& suffix,

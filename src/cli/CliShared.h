@@ -39,14 +39,16 @@ std::string writeOut(Document& doc, const std::string& out, const WriteArgs& w,
 // that no two outputs (and no output and an input) share a file.
 class NameClaims {
   public:
-    // Claims name in folder; false when it is taken.
+    // Claims file; false when another output or an input has it.
     bool Claim(const std::filesystem::path& file);
-    void Protect(const std::filesystem::path& file); // an input: never written
+    // An input: never written.
+    void Protect(const std::filesystem::path& file);
+    bool Protected(const std::filesystem::path& file);
+
   private:
-    bool TakenLocked(const std::filesystem::path& file) const;
     std::mutex lock_;
     std::set<std::string> claimed_;
-    std::vector<std::filesystem::path> protected_;
+    std::set<std::string> protected_;
 };
 
 // Where SAVE lines write: beside the command's own output, in its type,

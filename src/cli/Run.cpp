@@ -91,11 +91,7 @@ std::string checkOutputs(const RunArgs& r, NameClaims& claims) {
     }
     for (const std::string& in : r.inputs) {
         const fs::path out = fs::path(r.outDir) / finalName(r, in);
-        if (SameFile(out.string(), in) ||
-            std::any_of(r.inputs.begin(), r.inputs.end(),
-                        [&](const std::string& other) { return SameFile(out.string(), other); }))
-            return out.string() + ": refusing to replace the input file";
-        claims.Claim(out);
+        if (!claims.Claim(out)) return out.string() + ": refusing to replace the input file";
     }
     return {};
 }

@@ -239,7 +239,7 @@ TEST(BatchRun, OutOfRangeLinesDoNothing) {
     for (const char* line :
          {"LIMIT_ALL=0,0,256", "LIMIT_RED=-1,0,0", "LIMIT_GRN=0,256,0", "LIMIT_BLU=0,0,-1",
           "GAMMA_SATURATION=0", "AVERAGE=100", "AVERAGE=0", "INTERLACE=100,0", "INTERLACE=50,2",
-          "MASK_HLS=-1,0,0", "MAP_EQ=-1,0", "WHITEBALANCE=-1,0,0"}) {
+          "MASK_HLS=-1,0,0", "MAP_EQ=-1,0", "WHITEBALANCE=-128,0,0", "WHITEBALANCE=0,0,255"}) {
         SCOPED_TRACE(line);
         Document d;
         gradient(d);
