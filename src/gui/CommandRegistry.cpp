@@ -245,8 +245,7 @@ QMenu* CommandRegistry::PopupMenu(const QString& id) const {
 
 void CommandRegistry::Refresh(const CommandStateInput& in) {
     for (const Command& row : rows_) {
-        CommandState state = row.rule ? row.rule(in) : CommandState{};
-        if (LongWorkActive) state.enabled = false;
+        const CommandState state = row.rule ? row.rule(in) : CommandState{};
         if (QAction* a = Action(row.id)) ApplyState(a, row, state, state.visible);
         if (QAction* twin = PopupAction(row.id)) {
             const bool shown = !row.popupRule || row.popupRule(in).visible;

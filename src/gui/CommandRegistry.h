@@ -99,9 +99,6 @@ class CommandRegistry {
     bool ShortcutsEnabled() const { return shortcutsEnabled_; }
     // Runs after every handler (the window refreshes the state then).
     std::function<void()> afterRun;
-    // While a batch run (or other long work that lets messages run) is
-    // active, Refresh disables every command: none may start inside it.
-    bool LongWorkActive = false;
 
   private:
     void Check(const Command& row) const;

@@ -261,6 +261,8 @@ class TWebForm : public QMainWindow,
     void BatchEditorDeactivated();
     // Recorded lines go from the document into the editor's memo.
     void TakeRecordedLines();
+    // During a run every command is off: none may start inside it.
+    void DisableAllCommands();
     // The editor's rectangle for the settings; nullptr when it was never opened.
     const TRect* BatchEditorBounds();
     TBatchEditor* BatchEditor = nullptr;

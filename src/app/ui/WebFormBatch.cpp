@@ -103,14 +103,15 @@ void TWebForm::PerformBatch() {
     QCoreApplication::processEvents();
     // The run as a whole can be undone; without the backup it does not start.
     if (!BackUpForUndo()) return;
-    commands.LongWorkActive = true;
+    // While the run lets messages run, no command may start inside it.
+    DisableAllCommands();
     BatchEditor->menuBar()->setEnabled(false);
-    RefreshCommandState();
     WindowBatchHost host(*this);
     RunBatchScript(lines, doc, host);
-    commands.LongWorkActive = false;
     BatchEditor->menuBar()->setEnabled(true);
-    ImageChanged();
+    // The picture may have another size now; its modified flag is the run's.
+    FitOrRedisplay();
+    StatusReady();
     RefreshCaption();
     RefreshCommandState();
 }
@@ -128,7 +129,14 @@ void TWebForm::BatchEditorDeactivated() {
     BatchEditorFocused = false;
     for (const char* id : {"mnuFile", "mnuView"})
         if (QMenu* m = commands.Menu(QString::fromLatin1(id)))
-            m->menuAction()->setEnabled(!commands.LongWorkActive);
+            m->menuAction()->setEnabled(!doc.state.BatchRunning);
+}
+
+void TWebForm::DisableAllCommands() {
+    for (const Command& row : commands.Commands()) {
+        if (QAction* a = commands.Action(row.id)) a->setEnabled(false);
+        if (QAction* a = commands.PopupAction(row.id)) a->setEnabled(false);
+    }
 }
 
 void TWebForm::TakeRecordedLines() {

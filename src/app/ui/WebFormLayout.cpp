@@ -240,6 +240,7 @@ void TWebForm::RefreshCommandState(bool menuOpening) {
     }
     commands.Refresh(CommandStateNow());
     if (BatchEditorFocused) BatchEditorActivated();
+    if (doc.state.BatchRunning) DisableAllCommands();
 }
 
 void TWebForm::EnableCommands() {
