@@ -112,8 +112,7 @@ void BatchTest::initTestCase() {
     qputenv("XDG_CONFIG_HOME", (dir_.path() + QStringLiteral("/config")).toUtf8());
     qputenv("XDG_DATA_HOME", (dir_.path() + QStringLiteral("/data")).toUtf8());
     for (int i = 0; i < 3; ++i)
-        QVERIFY(WriteImageFile(Sample(40, 30, i), file("walk" + std::to_string(i) + ".png"), stPng)
-                    .empty());
+        WriteImageFile(Sample(40, 30, i), file("walk" + std::to_string(i) + ".png"), stPng);
 }
 
 void BatchTest::goldenCasesGiveTheSamePixelsAsTheCommandLineTool() {

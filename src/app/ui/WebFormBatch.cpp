@@ -5,6 +5,7 @@
 
 #include "batch/engine/BatchRun.h"
 #include "batch/engine/EditorPlacement.h"
+#include "document/ui/SaveCommands.h"
 #include "gui/Dialogs.h"
 
 #include <QAction>
