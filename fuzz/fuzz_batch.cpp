@@ -1,9 +1,8 @@
 // Batch scripts: any text split into lines, parsed and performed on a small
-// picture, as `lumara-cli run` does with a script it is given.
-#include "batch/language/BatchKeywords.h"
+// picture by the run engine, as `lumara-cli run` does with a script it is given.
+#include "batch/engine/BatchRun.h"
 #include "document/Document.h"
 
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -27,10 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int x = 0; x < 7 * 3; ++x)
             doc.surface.ScanLine(y)[x] = uint8_t(x * 37 + y * 11);
     lumara::BatchHost host;
-    lumara::BatchContext ctx{doc, host};
-    try {
-        lumara::PerformBatchScript(lines, ctx);
-    } catch (const std::exception&) {
-    }
+    // The run engine as the viewer and lumara-cli use it: every line's
+    // failure is caught there, so nothing may escape.
+    lumara::RunBatchScript(lines, doc, host);
     return 0;
 }

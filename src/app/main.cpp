@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
                                                      : TRect{std::abs(g.left()), std::abs(g.top()),
                                                              std::abs(g.left()) + g.width(),
                                                              std::abs(g.top()) + g.height()};
-        StoreBoundsAtClose(form.options, bounds, nullptr, nullptr, startup.settingsPresent);
+        StoreBoundsAtClose(form.options, bounds, nullptr, form.BatchEditorBounds(),
+                           startup.settingsPresent);
         WriteSettingsAtClose(store, stored.Record, form.options);
     };
     CloseOnTerminationSignals(&form);

@@ -1,6 +1,9 @@
 // lumara-cli: Lumara's image commands without a display.
 #include "CliArguments.h"
+#include "CliShared.h"
 #include "Reduce.h"
+#include "Run.h"
+#include "batch/engine/BatchRun.h"
 #include "batch/language/BatchKeywords.h"
 #include "cli/Transition.h"
 #include "codecs/imglib/ImgLib.h"
@@ -72,7 +75,15 @@ const char* kUsage = [] {
         "                                   results into DIR (TYPE: a number, a name from\n"
         "                                   the list above, an extension or a type name);\n"
         "                                   SAVE=suffix lines write the picture as it is there\n"
-        "                                   into DIR too, named after the input plus suffix\n"
+        "                                   into DIR too, named after the input plus suffix;\n"
+        "                                   no output replaces an input, and two inputs that\n"
+        "                                   would give the same output name refuse the run;\n"
+        "                                   -j N workers only for scripts without NEXT,\n"
+        "                                   PREVIOUS, SAVE, PROMPT_... and backup lines; a\n"
+        "                                   script with NEXT or PREVIOUS walks the inputs in\n"
+        "                                   order from the first, as the viewer walks its\n"
+        "                                   list, performed again while it moves on, and\n"
+        "                                   only its SAVE lines write\n"
         "  stats FILE... [--saturation]     mean and deviation of red, green, blue and luma\n"
         "                                   (and saturation), and each one's lowest and highest\n"
         "                                   level, as the automatic corrections measure them\n"
@@ -90,34 +101,6 @@ const char* kUsage = [] {
         "  --           end of the options: later arguments are files or lines\n";
     return text.c_str();
 }();
-
-std::mutex gOutput;
-
-void errorLine(const std::string& text) {
-    std::lock_guard<std::mutex> lock(gOutput);
-    std::fprintf(stderr, "%s\n", text.c_str());
-}
-
-// Reads path through the program's loading route into doc; empty on success,
-// else the reason (naming the file).
-std::string loadInto(Document& doc, TLoader& loader, const std::string& path) {
-    std::error_code ec;
-    if (!fs::exists(path, ec)) return path + ": No such file";
-    if (fs::is_directory(path, ec)) return path + ": Is a folder";
-    doc.state.PreviousFile = doc.state.CurrentFile = path;
-    LoadSettings settings;
-    settings.AutoReduce = false;
-    settings.FastRefresh = false;
-    settings.BackColor = 0xFFFFFF;
-    const int probe = loader.OpenByType(settings);
-    if (probe < 0 || probe == prMedia) {
-        std::string reason = loader.LastError();
-        return reason.empty() ? path + ": not an image Lumara reads" : reason;
-    }
-    if (!loader.Decode(settings)) return loader.LastError();
-    doc.state.CurrentFile = path;
-    return {};
-}
 
 // `--second FILE` taken out of args; empty on success, else the message.
 std::string takeSecondOption(std::vector<std::string>& args, std::string& path) {
@@ -177,11 +160,6 @@ int cmdInfo(const std::vector<std::string>& files) {
     return failed ? 1 : 0;
 }
 
-struct WriteArgs {
-    int type = 0;
-    SaveOptions save;
-};
-
 // Parses --type/--quality/--progressive from args (removing them); empty on
 // success, else the message.
 std::string parseWriteOptions(std::vector<std::string>& args, WriteArgs& w) {
@@ -213,158 +191,6 @@ std::string parseWriteOptions(std::vector<std::string>& args, WriteArgs& w) {
     return {};
 }
 
-// Writes doc's picture to out through Save As's writer (a JPEG from a JPEG
-// keeps its camera data); never over the file the picture came from. Empty on
-// success, else the message.
-std::string writeOut(Document& doc, const std::string& out, const WriteArgs& w,
-                     const std::string& source) {
-    int type = w.type ? w.type : SaveTypeForExtension(out);
-    if (type == 0) return out + ": unknown output type (use an extension such as .png, or --type)";
-    if (SameFile(out, source)) return out + ": refusing to replace the input file";
-    SaveRequest request;
-    request.path = out;
-    request.type = type;
-    request.options = w.save;
-    const SaveResult r = SaveDocumentAs(doc, request);
-    if (r.status == SaveStatus::NoSpace)
-        return out + ": not enough free space (" + std::to_string(r.needed / 1024) +
-               " Kb needed, " + std::to_string(r.free / 1024) + " Kb free)";
-    return r.ok() ? std::string() : r.reason;
-}
-
-bool endsWithNoCase(const std::string& text, const std::string& tail) {
-    if (tail.size() > text.size()) return false;
-    return std::equal(tail.rbegin(), tail.rend(), text.rbegin(), [](char a, char b) {
-        return std::toupper(static_cast<unsigned char>(a)) ==
-               std::toupper(static_cast<unsigned char>(b));
-    });
-}
-
-// Where SAVE lines write: beside the command's own output, in its type,
-// named after the input's base name and the line's suffix.
-struct SaveTarget {
-    fs::path folder;
-    std::string stem;      // the input's name without folder and extension
-    int type = 0;          // the output type
-    std::string finalName; // the command's own output, never overwritten by a SAVE
-    fs::path input;        // never overwritten either
-};
-
-// SAVE's file name: base name + suffix, with the type's extension unless the
-// suffix already ends in it; a name this input has already been given (or the
-// final output's) gets "-1", "-2", ... before the extension. Empty with reason
-// set when the suffix cannot be used.
-std::string saveName(const SaveTarget& target, const std::string& suffix,
-                     const std::vector<std::string>& taken, std::string& reason) {
-    reason = SaveSuffixProblem(suffix);
-    if (!reason.empty()) return {};
-    const std::string ext = std::string(".") + SaveTypeExtension(target.type);
-    std::string base = target.stem + suffix;
-    if (endsWithNoCase(base, ext)) base.resize(base.size() - ext.size());
-    const auto used = [&](const std::string& name) {
-        std::error_code ec;
-        return name == target.finalName ||
-               std::find(taken.begin(), taken.end(), name) != taken.end() ||
-               fs::equivalent(target.folder / name, target.input, ec);
-    };
-    if (!used(base + ext)) return base + ext;
-    for (int n = 1; n <= 999; ++n) {
-        const std::string name = base + "-" + std::to_string(n) + ext;
-        if (!used(name)) return name;
-    }
-    reason = "no free name for " + base + ext;
-    return {};
-}
-
-struct CliHost : BatchHost {
-    Document* doc = nullptr;
-    const SaveTarget* target = nullptr;
-    std::vector<std::string> written; // names SAVE lines wrote for this input
-    std::string error;                // why the last SAVE failed
-
-    bool Save(const std::string& suffix) override {
-        std::string reason;
-        const std::string name = saveName(*target, suffix, written, reason);
-        if (name.empty()) {
-            error = "SAVE: " + reason;
-            return false;
-        }
-        WriteArgs w;
-        w.type = target->type;
-        if (std::string e =
-                writeOut(*doc, (target->folder / name).string(), w, target->input.string());
-            !e.empty()) {
-            error = "SAVE: " + e;
-            return false;
-        }
-        written.push_back(name);
-        return true;
-    }
-};
-
-// Which script lines have been reported in this run, shared by the workers:
-// the first worker to meet a bad line reports it, the others stay quiet.
-class ReportedLines {
-  public:
-    explicit ReportedLines(size_t count) : reported_(count, false) {}
-    bool First(size_t index) {
-        std::lock_guard<std::mutex> lock(lock_);
-        if (reported_[index]) return false;
-        reported_[index] = true;
-        return true;
-    }
-
-  private:
-    std::mutex lock_;
-    std::vector<bool> reported_;
-};
-
-const char* outcomeText(LineOutcome r) {
-    switch (r) {
-    case LineOutcome::Unknown:
-        return "unknown keyword";
-    case LineOutcome::InvalidField:
-        return "a field is not an integer";
-    case LineOutcome::OutOfRange:
-        return "value out of range";
-    case LineOutcome::Performed:
-    case LineOutcome::Empty:
-    case LineOutcome::Failed: // reported with its own reason
-        break;
-    }
-    return "";
-}
-
-// Performs lines on doc; reports unknown and invalid lines (once per run
-// when reported is given), failed SAVE lines and lines whose work failed.
-// Returns false when a SAVE line or a line's work failed.
-bool performLines(Document& doc, const std::vector<std::string>& lines, const std::string& where,
-                  ReportedLines* reported, const SaveTarget& target) {
-    CliHost host;
-    host.doc = &doc;
-    host.target = &target;
-    BatchContext ctx{doc, host};
-    bool saved = true;
-    PerformBatchScript(lines, ctx, [&](int n, const std::string& line, LineOutcome r) {
-        if (!host.error.empty()) {
-            errorLine(where + ":" + std::to_string(n) + ": " + host.error);
-            host.error.clear();
-            saved = false;
-        }
-        if (r == LineOutcome::Performed || r == LineOutcome::Empty) return;
-        if (r == LineOutcome::Failed) {
-            // The line changed nothing; the result would not be what was asked.
-            errorLine(where + ":" + std::to_string(n) + ": " + ctx.failure);
-            saved = false;
-            return;
-        }
-        if (reported && !reported->First(size_t(n - 1))) return;
-        const char* then = r == LineOutcome::OutOfRange ? ", line does nothing" : ", line ignored";
-        errorLine(where + ":" + std::to_string(n) + ": " + outcomeText(r) + then + ": " + line);
-    });
-    return saved;
-}
-
 // The lines of `apply` must all be performable: the first that is not is
 // reported by its number and refuses the command before anything is written.
 bool checkLines(const std::vector<std::string>& lines, const std::string& where) {
@@ -373,7 +199,8 @@ bool checkLines(const std::vector<std::string>& lines, const std::string& where)
     for (size_t n = 0; n < lines.size(); ++n) {
         const LineOutcome r = CheckBatchLine(lines[n], parser);
         if (r == LineOutcome::Performed || r == LineOutcome::Empty) continue;
-        errorLine(where + ":" + std::to_string(n + 1) + ": " + outcomeText(r) + ": " + lines[n]);
+        errorLine(where + ":" + std::to_string(n + 1) + ": " + LineOutcomeText(r) + ": " +
+                  lines[n]);
         ok = false;
     }
     return ok;
@@ -480,130 +307,16 @@ int cmdConvert(std::vector<std::string> args, bool withLines) {
     target.type = w.type ? w.type : SaveTypeForExtension(args[1]);
     target.finalName = fs::path(args[1]).filename().string();
     target.input = args[0];
-    if (!lines.empty() && !performLines(doc, lines, "command line", nullptr, target)) return 1;
+    CliHost host;
+    host.doc = &doc;
+    host.loader = &loader;
+    host.target = &target;
+    if (!lines.empty() && !performLines(doc, host, lines, "command line", false)) return 1;
     if (auto e = writeOut(doc, args[1], w, args[0]); !e.empty()) {
         errorLine(e);
         return 1;
     }
     return 0;
-}
-
-std::vector<std::string> readScript(const std::string& path, std::string& error) {
-    std::vector<std::string> lines;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot read the script";
-        return lines;
-    }
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-int cmdRun(std::vector<std::string> args) {
-    std::string outDir;
-    std::string to;
-    unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
-    std::vector<std::string> inputs;
-    std::string script;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if ((a == "-o" || a == "--to" || a == "-j") && i + 1 >= args.size()) {
-            std::fprintf(stderr, "lumara-cli run: %s needs a value\n", a.c_str());
-            return 2;
-        }
-        if (a == "-o")
-            outDir = args[++i];
-        else if (a == "--to")
-            to = args[++i];
-        else if (a == "-j") {
-            const int n = std::atoi(args[++i].c_str());
-            if (n < 1 || n > 256) {
-                std::fprintf(stderr, "lumara-cli run: -j takes a number from 1 to 256\n");
-                return 2;
-            }
-            jobs = unsigned(n);
-        } else if (script.empty())
-            script = a;
-        else
-            inputs.push_back(a);
-    }
-    if (script.empty() || inputs.empty() || outDir.empty()) {
-        std::fprintf(stderr, "lumara-cli run: needs SCRIPT.bip, at least one input and -o DIR\n");
-        return 2;
-    }
-    std::string error;
-    const std::vector<std::string> lines = readScript(script, error);
-    if (!error.empty()) {
-        errorLine(error);
-        return 1;
-    }
-    std::error_code ec;
-    fs::create_directories(outDir, ec);
-    if (!fs::is_directory(outDir, ec)) {
-        errorLine(outDir + ": cannot create the output folder");
-        return 1;
-    }
-    int type = 0;
-    if (!to.empty()) {
-        type = SaveAsIndexFor(to);
-        if (type == 0) {
-            std::fprintf(stderr, "lumara-cli run: unknown type '%s'\n", to.c_str());
-            return 2;
-        }
-    }
-
-    std::atomic<size_t> next{0};
-    std::atomic<int> converted{0}, failed{0};
-    ReportedLines reported(lines.size());
-    const bool tty = CliShowsProgress();
-    auto worker = [&] {
-        Document doc;
-        TLoader loader(doc);
-        for (size_t i = next++; i < inputs.size(); i = next++) {
-            const std::string& in = inputs[i];
-            std::string e = loadInto(doc, loader, in);
-            if (e.empty()) {
-                SaveTarget target;
-                target.folder = outDir;
-                target.stem = fs::path(in).stem().string();
-                target.type =
-                    type ? type : (SaveTypeForExtension(in) ? SaveTypeForExtension(in) : 3);
-                target.finalName = target.stem + "." + SaveTypeExtension(target.type);
-                target.input = in;
-                const bool saved = performLines(doc, lines, script, &reported, target);
-                WriteArgs w;
-                w.type = target.type;
-                e = writeOut(doc, (target.folder / target.finalName).string(), w, in);
-                // A failed SAVE was reported with its line; the input counts as failed.
-                if (e.empty() && !saved)
-                    ++failed;
-                else if (e.empty())
-                    ++converted;
-            }
-            if (!e.empty()) {
-                ++failed;
-                errorLine(e);
-            }
-            if (tty) {
-                std::lock_guard<std::mutex> lock(gOutput);
-                std::fprintf(stderr, "\r%d/%zu", converted + failed, inputs.size());
-                std::fflush(stderr);
-            }
-            doc.CloseLibraryImage();
-        }
-    };
-    std::vector<std::thread> threads;
-    for (unsigned t = 0; t < std::min<unsigned>(jobs, unsigned(inputs.size())); ++t)
-        threads.emplace_back(worker);
-    for (auto& t : threads)
-        t.join();
-    if (tty) std::fprintf(stderr, "\r");
-    if (!CliQuiet()) std::printf("%d converted, %d failed\n", converted.load(), failed.load());
-    return failed ? 1 : 0;
 }
 
 } // namespace

@@ -121,7 +121,7 @@ TEST(BatchKeywords, PromptEndsTheRunOnYes) {
     PerformBatchScript({"PROMPT_HAS_FILESTRING=holiday", "NEGATIVE"}, ctx,
                        [&](int n, const std::string&, LineOutcome) { seen.push_back(n); });
     EXPECT_EQ(seen, std::vector<int>{1});
-    EXPECT_EQ(host.questions, std::vector<std::string>{"holiday"});
+    EXPECT_EQ(host.questions, std::vector<std::string>{"a.jpg contains \"holiday\"\nAbort?"});
     EXPECT_FALSE(d.state.ImageModified);
     EXPECT_FALSE(d.state.BatchRunning);
 }
@@ -159,8 +159,9 @@ TEST(BatchKeywords, OperationRowsComeFromTheOperationTable) {
         }
     }
     EXPECT_EQ(operations, Operations().size());
-    for (const char* flow : {"SAVE", "RELOAD", "NOMODIFYFLAG", "NEXT", "PREVIOUS",
-                             "PROMPT_FILESTRING", "PROMPT_HAS_FILESTRING"}) {
+    for (const char* flow :
+         {"SAVE", "RELOAD", "NOMODIFYFLAG", "NEXT", "PREVIOUS", "PROMPT_FILESTRING",
+          "PROMPT_HAS_FILESTRING", "COPYTOBACKUP", "COPYFROMBACKUP"}) {
         ASSERT_NE(FindBatchKeyword(flow), nullptr) << flow;
         EXPECT_EQ(FindBatchKeyword(flow)->operation, nullptr) << flow;
     }

@@ -514,3 +514,51 @@ INSTANTIATE_TEST_SUITE_P(
         SecondFailure{"SWAP --second", 2, "--second needs a file"},
         SecondFailure{"AVERAGE=100 --second {narrow}", 2, "command line:1: value out of range"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// Two inputs that would give the same output name refuse the run before
+// anything is written, naming both.
+TEST_F(Cli, RunRefusesInputsThatWouldShareAnOutput) {
+    const fs::path a = make("a.bmp", 4, 3);
+    const fs::path b = make("a.png", 4, 3);
+    std::ofstream(dir_ / "s.bip") << "NEGATIVE\n";
+    const fs::path out = dir_ / "out";
+    const Result r =
+        run("run " + q(dir_ / "s.bip") + " " + q(a) + " " + q(b) + " -o " + q(out) + " --to png");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(a.string() + " and " + b.string() + " would both be written as " +
+                         (out / "a.png").string()),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::is_empty(out));
+    // Each in its own type, they do not meet.
+    const Result own = run("run " + q(dir_ / "s.bip") + " " + q(a) + " " + q(b) + " -o " + q(out));
+    EXPECT_EQ(own.status, 0) << own.err;
+    EXPECT_TRUE(fs::exists(out / "a.bmp"));
+    EXPECT_TRUE(fs::exists(out / "a.png"));
+}
+
+// A script with NEXT walks the inputs in order as the viewer walks its list;
+// only its SAVE lines write, and a SAVE of one input never takes the name of
+// another's output.
+TEST_F(Cli, RunWalksTheInputsWithNext) {
+    std::string inputs;
+    for (int i = 0; i < 3; ++i)
+        inputs += " " + q(make("f" + std::to_string(i) + ".bmp", 5 + i, 4));
+    std::ofstream(dir_ / "walk.bip") << "NEXT\r\nNEGATIVE\r\nSAVE=_n\r\n";
+    const fs::path out = dir_ / "out";
+    const Result r = run("run " + q(dir_ / "walk.bip") + inputs + " -o " + q(out) + " -j 2");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "3 converted, 0 failed\n");
+    EXPECT_FALSE(fs::exists(out / "f0_n.bmp"));
+    for (const char* name : {"f1", "f2"}) {
+        Document in, got;
+        TLoader li(in), lg(got);
+        ASSERT_TRUE(load(dir_ / (std::string(name) + ".bmp"), in, li));
+        ASSERT_TRUE(load(out / (std::string(name) + "_n.bmp"), got, lg)) << name;
+        in.Ensure24();
+        got.Ensure24();
+        ApplyNegative(in.surface);
+        EXPECT_TRUE(got.surface.SamePixels(in.surface)) << name;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2);
+}

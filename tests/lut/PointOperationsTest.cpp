@@ -130,7 +130,7 @@ TEST(PointOperationTable, RangesOfTheSliders) {
     EXPECT_EQ(FindOperation("GAMMA_SUPRESS")->params[0].lowLabel, "1 (bright)");
     const Operation& saturation = *FindOperation("GAMMA_SATURATION");
     EXPECT_EQ(saturation.paramCount, 1);
-    EXPECT_EQ(saturation.params[0].batchMin, 0);
+    EXPECT_EQ(saturation.params[0].batchMin, 1); // the dialog's range: 0 would divide by zero
     EXPECT_EQ(saturation.params[0].highLabel, "500 (more)");
     const Operation& eq = *FindOperation("PARAMETRIC_EQ_RED");
     EXPECT_EQ(eq.params[1].min, 7);
@@ -151,7 +151,8 @@ TEST(PointOperationTable, BatchRanges) {
     EXPECT_TRUE(ArgumentsInRange(brightness, {-127, 0, 127}));
     EXPECT_FALSE(ArgumentsInRange(brightness, {200, 0, 0}));
     EXPECT_FALSE(ArgumentsInRange(brightness, {0, 0, -128}));
-    EXPECT_TRUE(ArgumentsInRange(*FindOperation("GAMMA_SATURATION"), {0, 999, 999}));
+    EXPECT_TRUE(ArgumentsInRange(*FindOperation("GAMMA_SATURATION"), {1, 999, 999}));
+    EXPECT_FALSE(ArgumentsInRange(*FindOperation("GAMMA_SATURATION"), {0, 999, 999}));
     EXPECT_FALSE(ArgumentsInRange(*FindOperation("GAMMA"), {0, 100, 100}));
     EXPECT_FALSE(ArgumentsInRange(*FindOperation("PARAMETRIC_EQ_ALL"), {128, 6, 0}));
     EXPECT_TRUE(ArgumentsInRange(*FindOperation("NEGATIVE"), {-5, 999, 0}));

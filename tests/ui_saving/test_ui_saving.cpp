@@ -322,13 +322,13 @@ void SavingTest::batchSaveWritesBesideTheSourceWithoutADialog() {
     QVERIFY(!s.form.saveCommands->BatchSave("/../escape"));
     QVERIFY(s.Asked(QStringLiteral("SAVE: the suffix may not name a folder")));
     QVERIFY(!s.form.saveCommands->BatchSave(".."));
-    // Over the source only when the user says so.
+    // Never over the source: a script does not replace the file it works on.
     WriteImageFile(Sample(30, 20), file("pic.bmp").toStdString(), stBmp);
     const QByteArray before = Bytes(file("pic.bmp"));
     s.Open(file("pic.bmp"));
     s.doc.surface.Fill(0xFF0000);
     QVERIFY(!s.form.saveCommands->BatchSave(".bmp"));
-    QVERIFY(s.Asked(QStringLiteral("pic.bmp is the file this picture came from.")));
+    QVERIFY(s.Asked(QStringLiteral("SAVE: pic.bmp is the file this picture came from")));
     QCOMPARE(Bytes(file("pic.bmp")), before);
 }
 

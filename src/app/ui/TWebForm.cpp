@@ -163,7 +163,11 @@ void TWebForm::CreateMenus() {
     colourDepthCommands_ = std::make_unique<ColourDepthCommands>(*this, *this);
     commands.Add(colourDepthCommands_->Rows());
     commands.Add(SelectionRows());
-    commands.afterRun = [this] { RefreshCommandState(); };
+    commands.Add(BatchRows());
+    commands.afterRun = [this] {
+        TakeRecordedLines();
+        RefreshCommandState();
+    };
     commands.Build(
         *this, *menuBar(),
         {"mnuFile", "mnuEdit", "mnuView", "mnuImage", "mnuColors", "mnuTools", "mnuHelp"},
@@ -249,6 +253,7 @@ void TWebForm::showEvent(QShowEvent* e) {
 
 void TWebForm::FormActivate() {
     EnableShortcuts();
+    BatchEditorDeactivated();
     if (StartupStage != 0) return;
 
     // First activation.

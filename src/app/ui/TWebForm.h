@@ -7,6 +7,7 @@
 #include "app/settings/OptionsTarget.h"
 #include "app/settings/TOptions.h"
 #include "app/shell/StartupCommandLine.h"
+#include "batch/engine/ui/TBatchEditor.h"
 #include "codecs/model/Geometry.h"
 #include "document/BrowsingList.h"
 #include "document/Document.h"
@@ -58,7 +59,8 @@ class TWebForm : public QMainWindow,
                  public ViewCommandHost,
                  public LayoutCommandHost,
                  public GeometryCommandHost,
-                 public ColourDepthHost {
+                 public ColourDepthHost,
+                 public BatchEditorHost {
     Q_OBJECT
   public:
     // loader: the one start-up used for a command-line JPEG, or none.
@@ -296,6 +298,26 @@ class TWebForm : public QMainWindow,
     bool SelectMouseEvent(QObject* watched, QEvent* event);
     // The clipboard's picture changed: Paste follows it.
     void ClipboardChanged();
+    // The batch editor and the run engine (WebFormBatch.cpp).
+    std::vector<Command> BatchRows();
+    void mnuBatchEditorClick();   // Tools > Batch > Editor (Alt+B)
+    void mnuPerformBatch1Click(); // Tools > Batch > Perform (F9)
+    void PerformBatch() override;
+    void BatchEditorActivated() override;
+    void RequestStop() override { doc.state.CancelRequest = true; }
+    // The main window is active again: its File and View menus come back.
+    void BatchEditorDeactivated();
+    // Recorded lines go from the document into the editor's memo.
+    void TakeRecordedLines();
+    // During a run every command is off: none may start inside it.
+    void DisableAllCommands();
+    // The editor's rectangle for the settings; nullptr when it was never opened.
+    const TRect* BatchEditorBounds();
+    TBatchEditor* BatchEditor = nullptr;
+    // Recorded lines before the operation now running: a failed operation
+    // takes its line back.
+    size_t RecordMark = 0;
+    bool BatchEditorFocused = false; // the editor is the active window
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -260,6 +260,8 @@ void TWebForm::RefreshCommandState(bool menuOpening) {
         clipboardHasBitmap_ = clip && clip->hasImage();
     }
     commands.Refresh(CommandStateNow());
+    if (BatchEditorFocused) BatchEditorActivated();
+    if (doc.state.BatchRunning) DisableAllCommands();
 }
 
 void TWebForm::EnableCommands() {

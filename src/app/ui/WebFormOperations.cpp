@@ -61,6 +61,7 @@ bool TWebForm::BeginImageOperation() {
         return false;
     }
     RefreshCaption();
+    RecordMark = doc.RecordedBatch.size();
     return true;
 }
 
@@ -80,6 +81,8 @@ bool TWebForm::RunOnSurface(const QString& busyText, const std::function<void(Bi
         busy->SetStatusText(QStringLiteral("Error."));
         ShowDefaultCursor();
         ShowError(kNotEnoughMemory);
+        // The dialog recorded the line at Apply; the operation did not happen.
+        if (doc.RecordedBatch.size() > RecordMark) doc.RecordedBatch.resize(RecordMark);
         return false;
     }
     doc.state.ImageModified = true;

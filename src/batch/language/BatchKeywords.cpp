@@ -3,10 +3,13 @@
 #include "codecs/model/Exceptions.h"
 #include "document/Document.h"
 #include "document/Selection.h"
+#include "document/Undo.h"
 #include "processing/geometry/TextMark.h"
 #include "processing/operations/Operations.h"
 
+#include <cctype>
 #include <exception>
+#include <stdexcept>
 
 #include <vector>
 
@@ -18,12 +21,39 @@ void ensure24(Document& doc) {
     if (doc.surface.Depth() != 24 || doc.surface.handleType != HandleType::DIB) doc.Ensure24();
 }
 
+std::string upper(std::string s) {
+    for (char& c : s)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool pathContains(const std::string& path, const std::string& text) {
+    return upper(path).find(upper(text)) != std::string::npos;
+}
+
+void prompt(BatchContext& c, const std::string& text, bool contains) {
+    if (pathContains(c.doc.state.CurrentFile, text) != contains) return;
+    c.abortRequested = c.host.AskAbort(PromptQuestion(c.doc.state.CurrentFile, text, contains));
+}
+
+void move(BatchContext& c, bool forward) {
+    const bool moved = forward ? c.host.Next() : c.host.Previous();
+    // Going on would work on the picture that was already done, or on the
+    // blank picture of a failed open.
+    if (!moved)
+        c.endRun = std::string(forward ? "NEXT" : "PREVIOUS") +
+                   ": no other picture was opened; the run ends there.";
+}
+
 std::vector<BatchKeyword> buildTable() {
     std::vector<BatchKeyword> rows;
     // Flow and files.
     rows.push_back(
         {"SAVE", 0, {}, nullptr, "[suffix]", [](BatchContext& c, const BatchInstruction& i) {
-             c.host.Save(i.hasArgument ? i.text : std::string());
+             const std::string suffix = i.hasArgument ? i.text : std::string();
+             if (const std::string problem = BatchSuffixProblem(suffix); !problem.empty())
+                 throw std::runtime_error("SAVE: " + problem);
+             c.host.Save(suffix);
          }});
     rows.push_back({"RELOAD", 0, {}, nullptr, {}, [](BatchContext& c, const BatchInstruction&) {
                         if (c.host.Reload()) ensure24(c.doc);
@@ -33,29 +63,36 @@ std::vector<BatchKeyword> buildTable() {
              c.doc.state.ImageModified = false;
          }});
     rows.push_back({"NEXT", 0, {}, nullptr, {}, [](BatchContext& c, const BatchInstruction&) {
-                        c.host.Next();
+                        move(c, true);
                     }});
     rows.push_back({"PREVIOUS", 0, {}, nullptr, {}, [](BatchContext& c, const BatchInstruction&) {
-                        c.host.Previous();
+                        move(c, false);
                     }});
     rows.push_back({"PROMPT_FILESTRING",
                     0,
                     {},
                     nullptr,
                     "text",
-                    [](BatchContext& c, const BatchInstruction& i) {
-                        if (c.doc.state.CurrentFile.find(i.text) == std::string::npos)
-                            c.abortRequested = c.host.AskAbort(i.text);
-                    }});
+                    [](BatchContext& c, const BatchInstruction& i) { prompt(c, i.text, false); }});
     rows.push_back({"PROMPT_HAS_FILESTRING",
                     0,
                     {},
                     nullptr,
                     "text",
-                    [](BatchContext& c, const BatchInstruction& i) {
-                        if (c.doc.state.CurrentFile.find(i.text) != std::string::npos)
-                            c.abortRequested = c.host.AskAbort(i.text);
-                    }});
+                    [](BatchContext& c, const BatchInstruction& i) { prompt(c, i.text, true); }});
+    rows.push_back(
+        {"COPYTOBACKUP", 0, {}, nullptr, {}, [](BatchContext& c, const BatchInstruction&) {
+             if (!CopyToBackUp(c.doc)) throw std::runtime_error(kBackupFailedMessage);
+         }});
+    rows.push_back(
+        {"COPYFROMBACKUP", 0, {}, nullptr, {}, [](BatchContext& c, const BatchInstruction&) {
+             // Without a backup the line does nothing; with one, the picture
+             // comes back with its size and depth, as Undo brings it.
+             if (!BackupExists(c.doc)) return;
+             if (!CopyFromBackUp(c.doc)) throw std::runtime_error(kBackupFailedMessage);
+             c.doc.state.ImageModified = true;
+             c.host.Refresh();
+         }});
 
     // The operations declare their own keywords and ranges.
     for (const Operation& op : Operations()) {
@@ -67,6 +104,7 @@ std::vector<BatchKeyword> buildTable() {
             row.ranges[size_t(k)] = {op.params[size_t(k)].batchMin, op.params[size_t(k)].batchMax};
         row.perform = [opp = &op](BatchContext& c, const BatchInstruction& i) {
             ensure24(c.doc);
+            if (!opp->busyText.empty()) c.host.Busy(std::string(opp->busyText));
             // A row that refuses leaves the picture as it was and throws;
             // PerformBatchLine reports it with the keyword.
             RunOperation(c.doc, *opp, c.doc.surface, i.fields);
@@ -108,6 +146,21 @@ std::vector<BatchKeyword> buildTable() {
 std::span<const BatchKeyword> BatchKeywords() {
     static const std::vector<BatchKeyword> table = buildTable();
     return table;
+}
+
+std::string BatchSuffixProblem(const std::string& suffix) {
+    for (const char ch : suffix) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '/' || c == '\\') return "the suffix may not name a folder: " + suffix;
+        if (c < 0x20 || c == 0x7F) return "the suffix holds a control character";
+    }
+    return {};
+}
+
+std::string PromptQuestion(const std::string& path, const std::string& text, bool contains) {
+    const size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return name + (contains ? " contains \"" : " does not contain \"") + text + "\"\nAbort?";
 }
 
 const BatchKeyword* FindBatchKeyword(std::string_view keyword) {
@@ -166,7 +219,7 @@ void PerformBatchScript(const std::vector<std::string>& lines, BatchContext& ctx
     BatchLineParser parser;
     const bool wasRunning = ctx.doc.state.BatchRunning;
     ctx.doc.state.BatchRunning = true;
-    for (size_t n = 0; n < lines.size() && !ctx.abortRequested; ++n) {
+    for (size_t n = 0; n < lines.size() && !ctx.abortRequested && ctx.endRun.empty(); ++n) {
         const LineOutcome r = PerformBatchLine(lines[n], parser, ctx);
         if (onLine) onLine(int(n + 1), lines[n], r);
     }

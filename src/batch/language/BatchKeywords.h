@@ -30,13 +30,26 @@ class BatchHost {
     virtual bool Reload() { return false; }
     virtual bool Next() { return false; }
     virtual bool Previous() { return false; }
-    // A question whose Yes ends the run; true = end it.
+    // A question whose Yes ends the run (the whole text, as the user reads
+    // it); true = end it.
     virtual bool AskAbort(const std::string& question) {
         (void)question;
         return false;
     }
     // The surface changed and may be repainted.
     virtual void Refresh() {}
+    // Between lines: lets pending window messages run, so that a stop
+    // request can reach the run.
+    virtual void LetMessagesRun() {}
+    // Busy status for the line's work ("Gamma ...") and Ready at the end.
+    virtual void Busy(const std::string& text) { (void)text; }
+    virtual void Ready() {}
+    // A run ended early (a stop request, a prompt answered Yes): later SAVE
+    // lines must ask for their folder and type again.
+    virtual void ClearSaveMark() {}
+    // Something the user must read once the run is over (invalid lines, why
+    // the run ended early).
+    virtual void Tell(const std::string& message) { (void)message; }
 };
 
 struct BatchContext {
@@ -45,6 +58,9 @@ struct BatchContext {
     bool abortRequested = false;
     // Why the last line that could not be performed failed (LineOutcome::Failed).
     std::string failure{};
+    // Set by a line after which the run cannot go on (NEXT that did not
+    // move): why, as the user is told.
+    std::string endRun{};
 };
 
 struct ArgumentRange {
@@ -65,6 +81,14 @@ struct BatchKeyword {
 };
 
 std::span<const BatchKeyword> BatchKeywords();
+
+// Why a SAVE suffix cannot be part of a file name beside its source (a
+// folder separator or a control character); empty when it can.
+std::string BatchSuffixProblem(const std::string& suffix);
+
+// The question of PROMPT_FILESTRING (contains = false) and
+// PROMPT_HAS_FILESTRING (contains = true) for the file at path.
+std::string PromptQuestion(const std::string& path, const std::string& text, bool contains);
 // nullptr for an unknown keyword.
 const BatchKeyword* FindBatchKeyword(std::string_view keyword);
 

@@ -96,8 +96,18 @@ void SaveCommands::mnuSaveClick() {
 }
 
 bool SaveCommands::BatchSave(const std::string& suffix) {
+    // The picture keeps naming its source, so that later SAVE lines are named
+    // after it and NEXT moves on from it.
+    DocumentState& s = host_.Doc().state;
+    const std::string file = s.CurrentFile, previous = s.PreviousFile, ext = s.CurrentExt;
+    dialogCancelled_ = false;
     const bool saved = Save(true, suffix);
-    BatchSaveMark = true;
+    s.CurrentFile = file;
+    s.PreviousFile = previous;
+    s.CurrentExt = ext;
+    // A cancelled dialog leaves the mark unset: the next SAVE asks again
+    // instead of writing silently to whatever folder is current.
+    if (!dialogCancelled_) BatchSaveMark = true;
     return saved;
 }
 
@@ -163,6 +173,7 @@ bool SaveCommands::Save(bool fromBatch, const std::string& suffix) {
         const QString chosen = Dialogs().SaveFile(request);
         if (chosen.isEmpty()) {
             BatchSaveMark = false;
+            dialogCancelled_ = true;
             return false;
         }
         for (const SaveAsEntry* e : entries)
@@ -186,6 +197,12 @@ bool SaveCommands::Save(bool fromBatch, const std::string& suffix) {
         LastOptions = options;
     }
 
+    // A script never writes over the file its picture came from.
+    if (fromBatch && hasSource && SameFile(path, source)) {
+        ShowError(QStringLiteral("SAVE: ") + Name(path) +
+                  QStringLiteral(" is the file this picture came from; it is not replaced."));
+        return false;
+    }
     // Questions before anything changes: the file the picture came from is
     // replaced only when the user says so.
     if (hasSource && SameFile(path, source)) {
@@ -229,7 +246,8 @@ bool SaveCommands::Save(bool fromBatch, const std::string& suffix) {
         return false;
     }
     saveDir = fs::path(path).parent_path().string();
-    hooks_.saved();
+    // A batch save leaves the browsing list as it is: the run walks that list.
+    if (!fromBatch) hooks_.saved();
     return true;
 }
 

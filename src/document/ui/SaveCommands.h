@@ -70,6 +70,7 @@ class SaveCommands {
     SaveWindowHooks hooks_;
     TJpegSettings jpeg_ = TJpegSettings::NotLoaded();
     bool keepMetadata_ = true;
+    bool dialogCancelled_ = false; // the last batch save's dialog was cancelled
 };
 
 } // namespace lumara

@@ -73,7 +73,7 @@ const Operation kToneOperations[] = {
             ApplyGammaSupress(c.picture, c.maps, c.values[0], c.values[1], c.values[2]);
         }),
     Row("GAMMA_SATURATION", "Gamma ...", "Saturation  Gamma (1/100)", 1,
-        {GammaParam("saturation", "1 (less)", "500 (more)", 0)},
+        {GammaParam("saturation", "1 (less)", "500 (more)")},
         [](OperationContext& c) { ApplyGammaSaturation(c.picture, c.maps, c.values[0]); }),
     Row("BRIGHTNESS", kBusyBrightness, "Adjust Brightness", 3, Rgb(SignedParam()),
         [](OperationContext& c) {
