@@ -79,6 +79,10 @@ HIMG ImgOpenSolo(const std::string& path, int flags);
 // matters for formats without a signature.
 HIMG ImgOpenMem(const uint8_t* data, size_t size, const char* type);
 
+// Whether pictures are turned by their orientation tag as they are decoded
+// (on by default).
+void ImgSetTurnByOrientation(bool turn);
+
 // Pages of an image, zero-based. ImgSetPage decodes the page when needed and
 // fails (keeping the current page) for a page out of range or one that cannot
 // be decoded. Selecting a page may release pixels of other pages that
