@@ -63,6 +63,17 @@ class ModernFormats : public ::testing::Test {
         WriteImageFile(b, path(name), stPng);
         return path(name);
     }
+    // A binary PPM: sRGB with no gamma note.
+    std::string ppm(const Bitmap& b) const {
+        std::ofstream out(path("source.ppm"), std::ios::binary);
+        out << "P6\n" << b.Width() << " " << b.Height() << "\n255\n";
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x) {
+                const uint32_t c = b.PixelColor(x, y);
+                out.put(char(c >> 16)).put(char(c >> 8)).put(char(c));
+            }
+        return path("source.ppm");
+    }
     fs::path dir_;
 };
 
@@ -103,6 +114,7 @@ struct ToolCase {
     const char* decoder;
     const char* decode; // {in} {out}
     const char* extension;
+    bool ppmSource = false; // cjxl takes a PNG's gAMA as the file's transfer curve
 };
 
 const ToolCase kToolCases[] = {
@@ -111,8 +123,8 @@ const ToolCase kToolCases[] = {
     {"avif_heif", "heif-enc", "heif-enc -A -q 90 -o {out} {in}", "heif-convert",
      "heif-convert {in} {out}", "avif"},
     {"avif", "avifenc", "avifenc -s 8 {in} {out}", "avifdec", "avifdec {in} {out}", "avif"},
-    {"jxl_lossy", "cjxl", "cjxl -d 1 {in} {out}", "djxl", "djxl {in} {out}", "jxl"},
-    {"jxl_lossless", "cjxl", "cjxl -d 0 {in} {out}", "djxl", "djxl {in} {out}", "jxl"},
+    {"jxl_lossy", "cjxl", "cjxl -d 1 {in} {out}", "djxl", "djxl {in} {out}", "jxl", true},
+    {"jxl_lossless", "cjxl", "cjxl -d 0 {in} {out}", "djxl", "djxl {in} {out}", "jxl", true},
 };
 
 std::string fill(std::string text, const std::string& in, const std::string& out) {
@@ -129,7 +141,7 @@ TEST_P(ToolFixtures, DecodesAsTheEncodersOwnDecoder) {
     const ToolCase& c = GetParam();
     if (!haveTool(c.encoder) || !haveTool(c.decoder)) GTEST_SKIP() << c.encoder << " missing";
     const Bitmap picture = ramps(96, 64);
-    const std::string in = source(picture);
+    const std::string in = c.ppmSource ? ppm(picture) : source(picture);
     const std::string file = path(std::string("picture.") + c.extension);
     const std::string reference = path("reference.png");
     ASSERT_TRUE(run(fill(c.encode, in, file)));
@@ -249,9 +261,10 @@ TEST_F(ModernFormats, DamagedFilesAreRefusedWithTheReason) {
         for (size_t i = spoiled.size() / 2; i < spoiled.size(); ++i)
             spoiled[i] = uint8_t(i * 37);
         const HIMG h = ImgOpenMem(spoiled.data(), spoiled.size(), nullptr);
-        if (h == 0)
+        if (h == 0) {
             EXPECT_NE(ImgGetStatus().find("Corrupt image data: "), std::string::npos)
                 << ImgGetStatus();
+        }
         ImgClose(h);
     }
 }

@@ -82,9 +82,7 @@ HeifFile::HeifFile(std::shared_ptr<const std::vector<uint8_t>> data, uint64_t ma
     : data_(std::move(data)) {
     context_ = heif_context_alloc();
     if (!context_) throw HeifError("out of memory");
-    // libheif refuses larger pictures itself, before it takes memory for them.
-    const double side = std::floor(std::sqrt(double(maxPixels)));
-    if (side < 32768) heif_context_set_maximum_image_size_limit(context_, std::max(1, int(side)));
+    maxPixels_ = maxPixels;
     try {
         check(heif_context_read_from_memory_without_copy(context_, data_->data(), data_->size(),
                                                          nullptr),
@@ -126,6 +124,11 @@ HeifPicture HeifFile::Decode(int page, bool applyOrientation) const {
     check(heif_context_get_image_handle(context_, ids_[size_t(page)], &rawHandle),
           "cannot read picture");
     Handle handle(rawHandle);
+    // Checked here, before libheif takes memory for the picture.
+    const uint64_t w0 = uint64_t(std::max(0, heif_image_handle_get_width(rawHandle)));
+    const uint64_t h0 = uint64_t(std::max(0, heif_image_handle_get_height(rawHandle)));
+    if (w0 == 0 || h0 == 0) throw HeifError("invalid image size");
+    if (w0 * h0 > maxPixels_) throw HeifError("the picture is too large");
     const bool alpha = heif_image_handle_has_alpha_channel(rawHandle);
     heif_decoding_options* options = heif_decoding_options_alloc();
     if (!options) throw HeifError("out of memory");

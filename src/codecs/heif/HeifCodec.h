@@ -50,6 +50,7 @@ class HeifFile {
     std::shared_ptr<const std::vector<uint8_t>> data_;
     heif_context* context_ = nullptr;
     std::vector<uint32_t> ids_;
+    uint64_t maxPixels_ = 0;
 };
 
 // The colour profile of the file's primary picture; empty when none or

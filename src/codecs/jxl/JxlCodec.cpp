@@ -50,15 +50,32 @@ void checkSize(uint64_t width, uint64_t height, uint64_t maxPixels) {
         throw JxlError("the picture is too large");
 }
 
+bool isSrgb(const JxlColorEncoding& e) {
+    return (e.color_space == JXL_COLOR_SPACE_RGB || e.color_space == JXL_COLOR_SPACE_GRAY) &&
+           e.white_point == JXL_WHITE_POINT_D65 &&
+           (e.color_space == JXL_COLOR_SPACE_GRAY || e.primaries == JXL_PRIMARIES_SRGB) &&
+           e.transfer_function == JXL_TRANSFER_FUNCTION_SRGB;
+}
+
+// Lossy files are turned to sRGB by the decoder itself.
+void preferSrgb(JxlDecoder* decoder, bool grey) {
+    // Files already in sRGB are left to the decoder's own path.
+    JxlColorEncoding original;
+    if (JxlDecoderGetColorAsEncodedProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL,
+                                           &original) == JXL_DEC_SUCCESS &&
+        isSrgb(original))
+        return;
+    JxlColorEncoding srgb;
+    JxlColorEncodingSetToSRGB(&srgb, grey ? JXL_TRUE : JXL_FALSE);
+    JxlDecoderSetPreferredColorProfile(decoder, &srgb);
+}
+
 // The colour profile of the decoded pixels when it is not plain sRGB.
 std::vector<uint8_t> dataProfile(JxlDecoder* decoder, const JxlPixelFormat& format) {
     JxlColorEncoding encoding;
     if (JxlDecoderGetColorAsEncodedProfile(decoder, &format, JXL_COLOR_PROFILE_TARGET_DATA,
                                            &encoding) == JXL_DEC_SUCCESS &&
-        encoding.color_space == JXL_COLOR_SPACE_RGB &&
-        encoding.white_point == JXL_WHITE_POINT_D65 &&
-        encoding.primaries == JXL_PRIMARIES_SRGB &&
-        encoding.transfer_function == JXL_TRANSFER_FUNCTION_SRGB)
+        isSrgb(encoding))
         return {};
     size_t size = 0;
     if (JxlDecoderGetICCProfileSize(decoder, &format, JXL_COLOR_PROFILE_TARGET_DATA, &size) !=
@@ -70,13 +87,6 @@ std::vector<uint8_t> dataProfile(JxlDecoder* decoder, const JxlPixelFormat& form
                                        profile.data(), size) != JXL_DEC_SUCCESS)
         return {};
     return profile;
-}
-
-// Lossy files are turned to sRGB by the decoder itself.
-void preferSrgb(JxlDecoder* decoder, bool grey) {
-    JxlColorEncoding srgb;
-    JxlColorEncodingSetToSRGB(&srgb, grey ? JXL_TRUE : JXL_FALSE);
-    JxlDecoderSetPreferredColorProfile(decoder, &srgb);
 }
 
 void storeRow(const uint8_t* src, uint8_t* dst, int width, int channels) {
@@ -158,8 +168,8 @@ JxlPicture JxlFile::Decode(int page, bool applyOrientation) const {
             h = int(sideways ? info.xsize : info.ysize);
             const bool grey = info.num_color_channels == 1;
             format.num_channels = (grey ? 1 : 3) + (info.alpha_bits ? 1 : 0);
-            preferSrgb(decoder.get(), grey);
         } else if (status == JXL_DEC_COLOR_ENCODING) {
+            preferSrgb(decoder.get(), format.num_channels <= 2);
             picture.iccProfile = dataProfile(decoder.get(), format);
         } else if (status == JXL_DEC_NEED_IMAGE_OUT_BUFFER) {
             size_t size = 0;
@@ -200,8 +210,8 @@ std::vector<uint8_t> DataProfile(const std::vector<uint8_t>& file) {
             JxlBasicInfo info;
             if (JxlDecoderGetBasicInfo(decoder.get(), &info) != JXL_DEC_SUCCESS) return {};
             format.num_channels = info.num_color_channels == 1 ? 1 : 3;
-            preferSrgb(decoder.get(), info.num_color_channels == 1);
         } else if (status == JXL_DEC_COLOR_ENCODING) {
+            preferSrgb(decoder.get(), format.num_channels == 1);
             return dataProfile(decoder.get(), format);
         } else {
             return {};

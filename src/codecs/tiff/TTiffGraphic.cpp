@@ -726,11 +726,6 @@ void TTiffGraphic::Probe(int index) {
     }
 
     if (p.compression == COMPRESSION_LZW) throw EZeradudaError("LZW not supported");
-    if (tiffsamples::IsDeepPage(tif)) {
-        checkImageSize(tif, p, fileSize);
-        ReadDeepPage(tif, p.compression, xDpi, yDpi);
-        return;
-    }
 }
 
 int TTiffGraphic::GetImageCount(TStream& stream) {

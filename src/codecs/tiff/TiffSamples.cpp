@@ -131,7 +131,7 @@ class Samples {
         if (tileWidth == 0 || tileHeight == 0 || rowBytes == 0 ||
             tileBytes < rowBytes * tileHeight)
             throw DeepSampleError("bad tile size");
-        std::vector<uint8_t> buffer(size_t(tileBytes));
+        std::vector<uint8_t> buffer(static_cast<size_t>(tileBytes));
         for (int plane = 0; plane < planes; ++plane)
             for (uint32_t y = 0; y < l_.height; y += tileHeight)
                 for (uint32_t x = 0; x < l_.width; x += tileWidth) {
