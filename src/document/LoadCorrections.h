@@ -18,10 +18,6 @@ struct LoadCorrectionOptions {
     bool ConvertColourProfiles = true; // "Convert colour profiles to sRGB"
 };
 
-// The settings store names of the two options ("1" on, "0" off).
-inline constexpr const char* kTurnByOrientationValue = "TurnByOrientation";
-inline constexpr const char* kColourProfilesValue = "ColourProfiles";
-
 // Tells the decoders whether to turn pages by their tag.
 void SetDecoderOrientation(bool turn);
 

@@ -116,9 +116,9 @@ TEST(FileTypeTable, EachRowHoldsWhatItsReaderMakes) {
 
 TEST(FileTypeTable, EachSaveAsIndexOnceAndItsExtensionMapsBack) {
     const auto entries = SaveAsEntries();
-    ASSERT_EQ(entries.size(), 12u);
+    ASSERT_EQ(entries.size(), 15u);
     std::set<std::string> labels, cliNames;
-    for (int i = 1; i <= 12; ++i) {
+    for (int i = 1; i <= 15; ++i) {
         SCOPED_TRACE(i);
         int count = 0;
         for (const FileType& t : FileTypes())
@@ -153,7 +153,7 @@ TEST(FileTypeTable, EachSaveAsIndexOnceAndItsExtensionMapsBack) {
         }
     }
     EXPECT_EQ(FindSaveAsEntry(0), nullptr);
-    EXPECT_EQ(FindSaveAsEntry(13), nullptr);
+    EXPECT_EQ(FindSaveAsEntry(16), nullptr);
 }
 
 TEST(FileTypeTable, SaveAsOffersTheFaxAndPackbitsTypesForBilevelPicturesOnly) {
@@ -209,7 +209,8 @@ TEST(FileTypeLookup, PathsAndSaveAsWords) {
         int index;
     } cases[] = {{"5", stJpegColor},
                  {"12", stTiffPackbits},
-                 {"13", 0},
+                 {"13", stAvif},
+                 {"16", 0},
                  {"0", 0},
                  {"-1", 0},
                  {"", 0},
@@ -219,7 +220,9 @@ TEST(FileTypeLookup, PathsAndSaveAsWords) {
                  {"TIFF", stTiffNone},
                  {"fax4 tif", stTiffFax4},
                  {"Deflate TIF", stTiffDeflate},
-                 {"webp", 0},
+                 {"webp", stWebp},
+                 {"jxl", stJxl},
+                 {"heic", 0},
                  {"mp3", 0},
                  {"nonsense", 0},
                  {"3x", 0}};
@@ -244,6 +247,9 @@ TEST(OpenDialogFilter, EntriesInTheDialogsOrder) {
                                                "TIF (Aldus TIFF)",
                                                "VideoCD (MPEG-1)",
                                                "WMF (Windows Metafile)",
+                                               "HEIC (High Efficiency Image)",
+                                               "AVIF (AV1 Image)",
+                                               "JXL (JPEG XL)",
                                                "All files (no validation)"};
     ASSERT_EQ(entries.size(), expected.size());
     for (size_t i = 0; i < entries.size(); ++i)
