@@ -134,8 +134,8 @@ std::unique_ptr<PageSource> openByContent(const Bytes& data, const std::string& 
     if (jxl::LooksLikeJxl(d.data(), d.size())) return OpenJxl(data);
     if (startsWith(d, "\x89PNG\r\n\x1A\n", 8)) return OpenOwnCodec(data, OwnCodec::Png);
     if (startsWith(d, "BM", 2)) return OpenOwnCodec(data, OwnCodec::Bmp);
-    // ZSoft PCX: manufacturer 10, a known version, run-length encoding.
-    if (d.size() >= 128 && d[0] == 10 && d[1] <= 5 && d[1] != 1 && d[2] == 1)
+    // ZSoft PCX: manufacturer 10, a known version, run-length encoded or not.
+    if (d.size() >= 128 && d[0] == 10 && d[1] <= 5 && d[1] != 1 && d[2] <= 1)
         return OpenOwnCodec(data, OwnCodec::Pcx);
     // TGA has no signature: only the name tells.
     if (hint == "TGA") return OpenOwnCodec(data, OwnCodec::Tga);
