@@ -1,7 +1,7 @@
 // JPEG XL files (libjxl) as the imaging library opens them: whatever opens must give
 // every page, each turned and not turned by its orientation.
-#include "codecs/jxl/JxlCodec.h"
 #include "codecs/imglib/ImgLib.h"
+#include "codecs/jxl/JxlCodec.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -55,7 +55,8 @@ int orientationInExif(const uint8_t* tiff, size_t n) {
     const bool little = tiff[0] == 'I' && tiff[1] == 'I';
     if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return 1;
     auto u16 = [&](size_t at) {
-        return little ? uint32_t(tiff[at] | tiff[at + 1] << 8) : uint32_t(tiff[at] << 8 | tiff[at + 1]);
+        return little ? uint32_t(tiff[at] | tiff[at + 1] << 8)
+                      : uint32_t(tiff[at] << 8 | tiff[at + 1]);
     };
     auto u32 = [&](size_t at) { return little ? le32(tiff + at) : be32(tiff + at); };
     const size_t ifd = u32(4);
@@ -130,7 +131,8 @@ std::vector<uint8_t> webpProfile(const std::vector<uint8_t>& d) {
         const size_t length = le32(d.data() + at + 4);
         if (length > d.size() - at - 8) return {};
         if (std::memcmp(d.data() + at, "ICCP", 4) == 0)
-            return std::vector<uint8_t>(d.begin() + long(at + 8), d.begin() + long(at + 8 + length));
+            return std::vector<uint8_t>(d.begin() + long(at + 8),
+                                        d.begin() + long(at + 8 + length));
         at += 8 + length + (length & 1);
     }
     return {};
@@ -174,8 +176,8 @@ std::vector<uint8_t> tiffProfile(const std::vector<uint8_t>& d) {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, quiet, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options, quiet, nullptr);
-    TIFF* tif = TIFFClientOpenExt("memory", "rm", &m, memRead, memWrite, memSeek, memClose,
-                                  memSize, nullptr, nullptr, options);
+    TIFF* tif = TIFFClientOpenExt("memory", "rm", &m, memRead, memWrite, memSeek, memClose, memSize,
+                                  nullptr, nullptr, options);
     TIFFOpenOptionsFree(options);
     if (!tif) return {};
     std::vector<uint8_t> profile;
@@ -280,8 +282,7 @@ bool ApplyLoadCorrections(Bitmap& picture, const std::vector<uint8_t>& file, boo
             changed = true;
         }
     }
-    if (options.ConvertColourProfiles)
-        changed |= ConvertToSrgb(picture, EmbeddedIccProfile(file));
+    if (options.ConvertColourProfiles) changed |= ConvertToSrgb(picture, EmbeddedIccProfile(file));
     return changed;
 }
 

@@ -14,7 +14,7 @@
 namespace lumara {
 
 struct LoadCorrectionOptions {
-    bool TurnByOrientation = true; // "Turn pictures by their orientation tag"
+    bool TurnByOrientation = true;     // "Turn pictures by their orientation tag"
     bool ConvertColourProfiles = true; // "Convert colour profiles to sRGB"
 };
 

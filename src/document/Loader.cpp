@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 
 namespace lumara {
 
@@ -267,6 +268,12 @@ void TLoader::CorrectLoadedPicture(const LoadSettings& settings, bool jpeg) {
     if (!settings.TurnByOrientation && !settings.ConvertColourProfiles) return;
     if (doc_.surface.Empty() || doc_.surface.handleType != HandleType::DIB) return;
     DocumentState& s = doc_.state;
+    // Only these kinds carry a colour profile the step reads; others are not read again.
+    static const std::set<std::string> kProfileKinds = {"JPEG", "PNG",  "TIFF",   "WebP",
+                                                        "HEIF", "AVIF", "JPEG XL"};
+    const FileType* type = FindFileType(s.CurrentExt);
+    if (!jpeg && !(settings.ConvertColourProfiles && type && kProfileKinds.count(type->name)))
+        return;
     std::vector<uint8_t> file;
     try {
         file = ReadWholeFile(s.CurrentFile);

@@ -2,14 +2,15 @@
 // embedded colour profiles are converted to sRGB, compared with ImageMagick's
 // -auto-orient and -profile conversions of the same files.
 
+#include "document/LoadCorrections.h"
 #include "codecs/imglib/ImgLib.h"
 #include "codecs/model/Stream.h"
 #include "document/ImageWriter.h"
-#include "document/LoadCorrections.h"
 #include "document/Loader.h"
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -61,9 +62,10 @@ std::vector<uint8_t> srgbProfile() {
 
 // An EXIF segment (APP1, big-endian TIFF block) with only an orientation.
 std::vector<uint8_t> exifOrientation(int orientation) {
-    const uint8_t body[] = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
-                            0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, uint8_t(orientation), 0, 0,
-                            0, 0, 0, 0};
+    const uint8_t body[] = {
+        'E', 'x', 'i', 'f',  0,    0, 'M', 'M', 0, 42, 0, 0, 0,
+        8,   0,   1,   0x01, 0x12, 0, 3,   0,   0, 0,  1, 0, uint8_t(orientation),
+        0,   0,   0,   0,    0,    0};
     std::vector<uint8_t> segment = {0xFF, 0xE1, 0, uint8_t(sizeof body + 2)};
     segment.insert(segment.end(), body, body + sizeof body);
     return segment;
@@ -163,8 +165,8 @@ TEST_F(LoadCorrections, ExifOrientationIsReadFromEitherByteOrder) {
         EXPECT_EQ(JpegExifOrientation(jpeg), o);
         // The same in Intel order.
         std::vector<uint8_t> intel = jpeg;
-        const uint8_t ii[] = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
-                              uint8_t(o), 0};
+        const uint8_t ii[] = {'I',  'I',  42, 0, 8, 0, 0, 0, 1,          0,
+                              0x12, 0x01, 3,  0, 1, 0, 0, 0, uint8_t(o), 0};
         std::copy(std::begin(ii), std::end(ii), intel.begin() + 2 + 4 + 6);
         EXPECT_EQ(JpegExifOrientation(intel), o);
     }
@@ -184,9 +186,30 @@ TEST_P(TaggedFiles, AreConvertedToSrgbAsImageMagickDoes) {
     WriteWholeFile(path("srgb.icc"), srgb.data(), srgb.size());
     WriteImageFile(colours(40, 30), path("plain.png"), stPng);
     const std::string file = path("tagged." + ext);
-    const std::string quality = ext == "jpg" ? " -quality 98" : "";
-    ASSERT_TRUE(run("convert " + path("plain.png") + " -strip -profile " + path("adobe.icc") +
-                    quality + " " + file));
+    if (ext == "png") {
+        // ImageMagick writes no iCCP here: the chunk goes in by hand, after IHDR.
+        std::vector<uint8_t> png = ReadWholeFile(path("plain.png"));
+        uLongf packedSize = compressBound(uLong(adobe.size()));
+        std::vector<uint8_t> chunk = {0,   0,   0,   0,   'i', 'C', 'C', 'P',
+                                      'A', 'd', 'o', 'b', 'e', 0,   0};
+        const size_t head = chunk.size();
+        chunk.resize(head + packedSize);
+        ASSERT_EQ(compress(chunk.data() + head, &packedSize, adobe.data(), uLong(adobe.size())),
+                  Z_OK);
+        chunk.resize(head + packedSize);
+        const size_t length = chunk.size() - 8;
+        for (int i = 0; i < 4; ++i)
+            chunk[size_t(i)] = uint8_t(length >> (24 - 8 * i));
+        const uLong crc = crc32(0, chunk.data() + 4, uInt(chunk.size() - 4));
+        for (int i = 0; i < 4; ++i)
+            chunk.push_back(uint8_t(crc >> (24 - 8 * i)));
+        png.insert(png.begin() + 33, chunk.begin(), chunk.end());
+        WriteWholeFile(file, png.data(), png.size());
+    } else {
+        const std::string quality = ext == "jpg" ? " -quality 98" : "";
+        ASSERT_TRUE(run("convert " + path("plain.png") + " -strip -profile " + path("adobe.icc") +
+                        quality + " " + file));
+    }
     ASSERT_FALSE(EmbeddedIccProfile(ReadWholeFile(file)).empty());
     ASSERT_TRUE(run("convert " + file + " -profile " + path("srgb.icc") + " " + path("ref.png")));
 

@@ -189,7 +189,7 @@ struct WriterCase {
     const char* name;
     int type;
     int quality;
-    double meanError; // at most
+    double meanError;    // at most
     const char* checker; // the codec's own decoder, when present: {in} {out}
 };
 
@@ -292,10 +292,18 @@ TEST(ModernSignatures, TellHeifAndJxlFromOtherFiles) {
     };
     using namespace std::string_literals;
     const Case cases[] = {
-        {"\0\0\0\x18" "ftypheic\0\0\0\0mif1heic"s, true, false},
-        {"\0\0\0\x18" "ftypavif\0\0\0\0mif1miaf"s, true, false},
-        {"\0\0\0\x18" "ftypmp42\0\0\0\0isommp42"s, false, false},
-        {"\0\0\0\x14" "ftypisom\0\0\0\0avif"s, true, false},
+        {"\0\0\0\x18"
+         "ftypheic\0\0\0\0mif1heic"s,
+         true, false},
+        {"\0\0\0\x18"
+         "ftypavif\0\0\0\0mif1miaf"s,
+         true, false},
+        {"\0\0\0\x18"
+         "ftypmp42\0\0\0\0isommp42"s,
+         false, false},
+        {"\0\0\0\x14"
+         "ftypisom\0\0\0\0avif"s,
+         true, false},
         {"\xFF\x0A\xFA\x7F\x01\x90\x08"s, false, true},
         {"\0\0\0\x0CJXL \r\n\x87\n\0\0\0\0"s, false, true},
         {"\xFF\xD8\xFF\xE0"s, false, false},

@@ -205,17 +205,16 @@ std::vector<DeepCase> deepCases() {
     white.bits = 16;
     white.photometric = PHOTOMETRIC_MINISWHITE;
     white.value = value(16);
-    cases.push_back({"miniswhite 16", white,
-                     [e = scaled(16)](int x, int y, int) { return 255 - e(x, y, 0); }});
+    cases.push_back(
+        {"miniswhite 16", white, [e = scaled(16)](int x, int y, int) { return 255 - e(x, y, 0); }});
 
     PageSpec f32;
     f32.bits = 32;
     f32.format = SAMPLEFORMAT_IEEEFP;
     f32.value = unit;
     auto fromUnit = [](int x, int y, int c) { return int(std::lround(unit(x, y, c) * 255)); };
-    cases.push_back({"float 0..1", f32, [fromUnit](int x, int y, int) {
-                         return fromUnit(x, y, 0);
-                     }});
+    cases.push_back(
+        {"float 0..1", f32, [fromUnit](int x, int y, int) { return fromUnit(x, y, 0); }});
     PageSpec f64 = f32;
     f64.bits = 64;
     f64.samples = 3;
@@ -224,14 +223,14 @@ std::vector<DeepCase> deepCases() {
     // Outside 0..1: the page's own minimum and maximum.
     PageSpec wide = f32;
     wide.value = [](int x, int y, int c) { return -50.0 + 250.0 * unit(x, y, c); };
-    cases.push_back({"float -50..200", wide, [fromUnit](int x, int y, int) {
-                         return fromUnit(x, y, 0);
-                     }});
+    cases.push_back(
+        {"float -50..200", wide, [fromUnit](int x, int y, int) { return fromUnit(x, y, 0); }});
     PageSpec zstd;
     zstd.bits = 16;
     zstd.value = value(16);
     zstd.compression = COMPRESSION_ZSTD;
-    cases.push_back({"grey 16 zstd", zstd, [e = scaled(16)](int x, int y, int) { return e(x, y, 0); }});
+    cases.push_back(
+        {"grey 16 zstd", zstd, [e = scaled(16)](int x, int y, int) { return e(x, y, 0); }});
     return cases;
 }
 
@@ -305,8 +304,8 @@ struct Layout {
     uint16_t bits, samples, photometric;
 };
 const Layout kLayouts[] = {
-    {"bilevel", 1, 1, PHOTOMETRIC_MINISBLACK}, {"grey", 8, 1, PHOTOMETRIC_MINISBLACK},
-    {"palette", 8, 1, PHOTOMETRIC_PALETTE},    {"rgb", 8, 3, PHOTOMETRIC_RGB},
+    {"bilevel", 1, 1, PHOTOMETRIC_MINISBLACK},  {"grey", 8, 1, PHOTOMETRIC_MINISBLACK},
+    {"palette", 8, 1, PHOTOMETRIC_PALETTE},     {"rgb", 8, 3, PHOTOMETRIC_RGB},
     {"grey 16", 16, 1, PHOTOMETRIC_MINISBLACK},
 };
 
@@ -392,7 +391,7 @@ TEST(Orientation, TurningCanBeSwitchedOff) {
 
 TEST(OrientationTag, MapsEachValueAsTheTagDefines) {
     // The stored 3 x 2 picture  a b c / d e f  seen upright, per value.
-    const char* expected[9] = {"", "abc/def", "cba/fed", "fed/cba", "def/abc",
+    const char* expected[9] = {"",         "abc/def",  "cba/fed",  "fed/cba", "def/abc",
                                "ad/be/cf", "da/eb/fc", "fc/eb/da", "cf/be/ad"};
     Bitmap stored(3, 2, 8);
     for (int i = 0; i < 6; ++i)
@@ -440,12 +439,15 @@ TEST(LibtiffImages, OpenThroughTheLibrary) {
     // Header fields and comment lines, then one whitespace byte.
     size_t at = 2;
     for (int fields = 0; fields < 3;) {
-        while (std::isspace(ppm[at])) ++at;
+        while (std::isspace(ppm[at]))
+            ++at;
         if (ppm[at] == '#') {
-            while (ppm[at] != '\n') ++at;
+            while (ppm[at] != '\n')
+                ++at;
             continue;
         }
-        while (!std::isspace(ppm[at])) ++at;
+        while (!std::isspace(ppm[at]))
+            ++at;
         ++fields;
     }
     ++at;

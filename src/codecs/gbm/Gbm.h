@@ -44,7 +44,7 @@ struct GbmPcxPrivate {
     int bitsPerPlane = 0;
     int planes = 0;
     int bytesPerLine = 0;
-    size_t dataEnd = 0; // the 8-bit palette trailer starts here
+    size_t dataEnd = 0;    // the 8-bit palette trailer starts here
     bool runLength = true; // encoding 1; 0 stores the plane lines as they are
 };
 

@@ -72,8 +72,7 @@ void readHeader(GbmSource& source, Gbm& gbm, const std::string&) {
     case 1:
     case 9:
         if ((depth != 8 && depth != 16) || mapType != 1 ||
-            (mapEntrySize != 15 && mapEntrySize != 16 && mapEntrySize != 24 &&
-             mapEntrySize != 32))
+            (mapEntrySize != 15 && mapEntrySize != 16 && mapEntrySize != 24 && mapEntrySize != 32))
             throw GbmFailure("unsupported colour-mapped picture");
         if (mapLength < 1 || (depth == 8 && mapFirst + mapLength > 256))
             throw GbmFailure("bad colour map");
@@ -113,8 +112,8 @@ void readHeader(GbmSource& source, Gbm& gbm, const std::string&) {
     gbm.w = width;
     gbm.h = height;
     gbm.bpp = bpp;
-    gbm.tga = GbmTgaPrivate{type,      depth,      (descriptor & 0x20) != 0,
-                            mapFirst,  mapLength,  mapOffset,
+    gbm.tga = GbmTgaPrivate{type,       depth,        (descriptor & 0x20) != 0,
+                            mapFirst,   mapLength,    mapOffset,
                             dataOffset, mapEntrySize, (descriptor & 0x10) != 0};
 }
 

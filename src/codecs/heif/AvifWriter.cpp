@@ -17,7 +17,8 @@ struct EncoderDestroy {
 };
 
 void check(avifResult result, const char* what) {
-    if (result != AVIF_RESULT_OK) throw HeifError(std::string(what) + ": " + avifResultToString(result));
+    if (result != AVIF_RESULT_OK)
+        throw HeifError(std::string(what) + ": " + avifResultToString(result));
 }
 
 } // namespace
@@ -31,9 +32,8 @@ std::vector<uint8_t> EncodeAvif(const Bitmap& picture, int quality) {
         rgb.SetDepth(24);
         source = &rgb;
     }
-    std::unique_ptr<avifImage, ImageDestroy> image(
-        avifImageCreate(uint32_t(source->Width()), uint32_t(source->Height()), 8,
-                        AVIF_PIXEL_FORMAT_YUV444));
+    std::unique_ptr<avifImage, ImageDestroy> image(avifImageCreate(
+        uint32_t(source->Width()), uint32_t(source->Height()), 8, AVIF_PIXEL_FORMAT_YUV444));
     if (!image) throw HeifError("out of memory");
     avifRGBImage pixels;
     avifRGBImageSetDefaults(&pixels, image.get());

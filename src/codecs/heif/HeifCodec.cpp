@@ -18,8 +18,8 @@ void check(const heif_error& error, const char* what) {
 
 // The brands of the file-type box that name a still picture or a sequence
 // libheif reads.
-constexpr const char* kBrands[] = {"heic", "heix", "heim", "heis", "hevc", "hevx",
-                                   "mif1", "msf1", "avif", "avis"};
+constexpr const char* kBrands[] = {"heic", "heix", "heim", "heis", "hevc",
+                                   "hevx", "mif1", "msf1", "avif", "avis"};
 
 bool knownBrand(const uint8_t* brand) {
     return std::any_of(std::begin(kBrands), std::end(kBrands),
@@ -90,8 +90,8 @@ HeifFile::HeifFile(std::shared_ptr<const std::vector<uint8_t>> data, uint64_t ma
         const int count = heif_context_get_number_of_top_level_images(context_);
         if (count <= 0) throw HeifError("no picture in the file");
         ids_.resize(size_t(count));
-        ids_.resize(size_t(
-            heif_context_get_list_of_top_level_image_IDs(context_, ids_.data(), count)));
+        ids_.resize(
+            size_t(heif_context_get_list_of_top_level_image_IDs(context_, ids_.data(), count)));
         if (ids_.empty()) throw HeifError("no picture in the file");
         // The primary picture is the one a viewer shows first.
         heif_item_id primary = 0;
@@ -135,15 +135,15 @@ HeifPicture HeifFile::Decode(int page, bool applyOrientation) const {
     options->ignore_transformations = applyOrientation ? 0 : 1;
     options->convert_hdr_to_8bit = 1;
     heif_image* rawImage = nullptr;
-    const heif_error decoded =
-        heif_decode_image(rawHandle, &rawImage, heif_colorspace_RGB,
-                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
-                          options);
+    const heif_error decoded = heif_decode_image(
+        rawHandle, &rawImage, heif_colorspace_RGB,
+        alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options);
     heif_decoding_options_free(options);
     Image image(rawImage);
     check(decoded, "cannot decode picture");
     int stride = 0;
-    const uint8_t* plane = heif_image_get_plane_readonly(rawImage, heif_channel_interleaved, &stride);
+    const uint8_t* plane =
+        heif_image_get_plane_readonly(rawImage, heif_channel_interleaved, &stride);
     const int w = heif_image_get_width(rawImage, heif_channel_interleaved);
     const int h = heif_image_get_height(rawImage, heif_channel_interleaved);
     if (!plane || w <= 0 || h <= 0 ||

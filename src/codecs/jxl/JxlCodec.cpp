@@ -25,9 +25,8 @@ JxlDecoderPtr makeDecoder(const std::vector<uint8_t>& data, int events, void* ru
     if (!decoder) throw JxlError("out of memory");
     if (JxlDecoderSubscribeEvents(decoder.get(), events) != JXL_DEC_SUCCESS)
         throw JxlError("decoder setup failed");
-    if (runner &&
-        JxlDecoderSetParallelRunner(decoder.get(), JxlThreadParallelRunner, runner) !=
-            JXL_DEC_SUCCESS)
+    if (runner && JxlDecoderSetParallelRunner(decoder.get(), JxlThreadParallelRunner, runner) !=
+                      JXL_DEC_SUCCESS)
         throw JxlError("decoder setup failed");
     if (JxlDecoderSetInput(decoder.get(), data.data(), data.size()) != JXL_DEC_SUCCESS)
         throw JxlError("decoder setup failed");
@@ -148,9 +147,8 @@ JxlFile::JxlFile(std::shared_ptr<const std::vector<uint8_t>> data, uint64_t maxP
 JxlPicture JxlFile::Decode(int page, bool applyOrientation) const {
     if (page < 0 || page >= frames_) throw JxlError("no such picture");
     JxlThreadParallelRunnerPtr runner = makeRunner();
-    JxlDecoderPtr decoder =
-        makeDecoder(*data_, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE,
-                    runner.get());
+    JxlDecoderPtr decoder = makeDecoder(
+        *data_, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE, runner.get());
     JxlDecoderSetKeepOrientation(decoder.get(), applyOrientation ? JXL_FALSE : JXL_TRUE);
     if (page > 0) JxlDecoderSkipFrames(decoder.get(), size_t(page));
     JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
@@ -248,8 +246,7 @@ std::vector<uint8_t> EncodeJxl(const Bitmap& picture, int quality) {
     JxlThreadParallelRunnerPtr runner = makeRunner();
     if (!encoder || !runner) throw JxlError("out of memory");
     JxlEncoder* enc = encoder.get();
-    if (JxlEncoderSetParallelRunner(enc, JxlThreadParallelRunner, runner.get()) !=
-        JXL_ENC_SUCCESS)
+    if (JxlEncoderSetParallelRunner(enc, JxlThreadParallelRunner, runner.get()) != JXL_ENC_SUCCESS)
         throw JxlError("encoder setup failed");
     JxlBasicInfo info;
     JxlEncoderInitBasicInfo(&info);
@@ -264,8 +261,9 @@ std::vector<uint8_t> EncodeJxl(const Bitmap& picture, int quality) {
         JxlEncoderSetColorEncoding(enc, &srgb) != JXL_ENC_SUCCESS)
         throw JxlError("encoder setup failed");
     JxlEncoderFrameSettings* settings = JxlEncoderFrameSettingsCreate(enc, nullptr);
-    const JxlEncoderStatus set = lossless ? JxlEncoderSetFrameLossless(settings, JXL_TRUE)
-                                          : JxlEncoderSetFrameDistance(settings, distanceFor(quality));
+    const JxlEncoderStatus set = lossless
+                                     ? JxlEncoderSetFrameLossless(settings, JXL_TRUE)
+                                     : JxlEncoderSetFrameDistance(settings, distanceFor(quality));
     if (set != JXL_ENC_SUCCESS) throw JxlError("cannot set the quality");
     const JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
     if (JxlEncoderAddImageFrame(settings, &format, rgb.data(), rgb.size()) != JXL_ENC_SUCCESS)

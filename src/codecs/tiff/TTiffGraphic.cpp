@@ -1,9 +1,9 @@
 #include "TTiffGraphic.h"
 
-#include "codecs/model/Exceptions.h"
-#include "codecs/model/Palettes.h"
 #include "OrientationTag.h"
 #include "TiffSamples.h"
+#include "codecs/model/Exceptions.h"
+#include "codecs/model/Palettes.h"
 
 #include <tiffio.h>
 

@@ -128,8 +128,7 @@ class Samples {
         TIFFGetField(tif_, TIFFTAG_TILELENGTH, &tileHeight);
         const uint64_t rowBytes = uint64_t(TIFFTileRowSize64(tif_));
         const uint64_t tileBytes = uint64_t(TIFFTileSize64(tif_));
-        if (tileWidth == 0 || tileHeight == 0 || rowBytes == 0 ||
-            tileBytes < rowBytes * tileHeight)
+        if (tileWidth == 0 || tileHeight == 0 || rowBytes == 0 || tileBytes < rowBytes * tileHeight)
             throw DeepSampleError("bad tile size");
         std::vector<uint8_t> buffer(static_cast<size_t>(tileBytes));
         for (int plane = 0; plane < planes; ++plane)
@@ -139,9 +138,9 @@ class Samples {
                     if (TIFFReadEncodedTile(tif_, tile, buffer.data(), tmsize_t(tileBytes)) < 0)
                         throw DeepSampleError("cannot read the tile at " + std::to_string(x) +
                                               ", " + std::to_string(y));
-                    store(buffer.data(), Piece{x, y, std::min(tileWidth, l_.width - x),
-                                               std::min(tileHeight, l_.height - y), plane,
-                                               rowBytes});
+                    store(buffer.data(),
+                          Piece{x, y, std::min(tileWidth, l_.width - x),
+                                std::min(tileHeight, l_.height - y), plane, rowBytes});
                 }
     }
 
@@ -152,8 +151,8 @@ class Samples {
         const int taken = separate ? 1 : l_.channels;
         for (uint32_t r = 0; r < piece.height; ++r) {
             const uint8_t* row = data + size_t(r) * size_t(piece.rowBytes);
-            float* out = values_.data() +
-                         (size_t(piece.y + r) * l_.width + piece.x) * size_t(l_.channels);
+            float* out =
+                values_.data() + (size_t(piece.y + r) * l_.width + piece.x) * size_t(l_.channels);
             for (uint32_t c = 0; c < piece.width; ++c)
                 for (int k = 0; k < taken; ++k) {
                     const int channel = separate ? piece.plane : k;
