@@ -160,12 +160,15 @@ TEST(FileTypeTable, SaveAsOffersTheFaxAndPackbitsTypesForBilevelPicturesOnly) {
     const struct {
         int depth;
         size_t count;
-    } cases[] = {{1, 12}, {4, 9}, {8, 9}, {24, 9}};
+    } cases[] = {{1, 15}, {4, 12}, {8, 12}, {24, 12}};
     for (const auto& c : cases) {
         const auto entries = SaveAsEntriesFor(c.depth);
         EXPECT_EQ(entries.size(), c.count) << c.depth;
-        for (size_t i = 0; i < entries.size(); ++i)
-            EXPECT_EQ(entries[i]->index, int(i + 1));
+        for (size_t i = 0; i < entries.size(); ++i) {
+            // In index order; the fax and Packbits types only for 1 bit.
+            if (i > 0) EXPECT_LT(entries[i - 1]->index, entries[i]->index);
+            EXPECT_TRUE(c.depth == 1 || !entries[i]->bilevelOnly);
+        }
     }
 }
 
