@@ -95,11 +95,28 @@ std::vector<FileType> buildTable() {
         // MPEG-1 as a Video CD holds it.
         Row("VideoCD", {".DAT", ".MPG"}, R::Media).Opens("VideoCD (MPEG-1)"),
         Row("WMF", {".WMF"}, R::MetafileImport).Opens("WMF (Windows Metafile)").Holds({24}),
+        Row("HEIF", {".HEIC", ".HEIF", ".HIF"}, R::ImagingLibrary)
+            .Opens("HEIC (High Efficiency Image)")
+            .Holds({24})
+            .WithPages(),
+        Row("AVIF", {".AVIF"}, R::ImagingLibrary)
+            .Opens("AVIF (AV1 Image)")
+            .Saves(stAvif, "AVIF (AV1 Image)", "avif", "avif")
+            .Holds({24})
+            .WithPages(),
+        Row("JPEG XL", {".JXL"}, R::ImagingLibrary)
+            .Opens("JXL (JPEG XL)")
+            .Saves(stJxl, "JXL (JPEG XL)", "jxl", "jxl")
+            .Holds({24})
+            .WithPages(),
         // Recognised so that it gets a clear refusal, but never offered: the
         // metafile importer cannot draw enhanced metafiles.
         Row("EMF", {".EMF"}, R::MetafileImport).Holds({24}).NotValidated(),
         Row("GIF", {".GIF"}, R::ImagingLibrary).Holds({8, 24}).WithPages(),
-        Row("WebP", {".WEBP"}, R::ImagingLibrary).Holds({24}).WithPages(),
+        Row("WebP", {".WEBP"}, R::ImagingLibrary)
+            .Saves(stWebp, "WebP (Web Picture)", "webp", "webp")
+            .Holds({24})
+            .WithPages(),
         Row("AVI", {".AVI"}, R::Media),
         Row("MPEG", {".M1V", ".MPE", ".MPEG", ".MPV"}, R::Media),
         Row("QuickTime", {".QT", ".MOV"}, R::Media),

@@ -24,6 +24,9 @@ enum SaveType : int {
     stTiffFax3 = 10,
     stTiffFax4 = 11,
     stTiffPackbits = 12,
+    stAvif = 13,
+    stJxl = 14,
+    stWebp = 15,
 };
 
 // Who reads a file of the type.
@@ -73,9 +76,9 @@ const FileType* FindFileTypeByName(std::string_view name);
 // True when extension's row is read by reader.
 bool ReadsAs(std::string_view extension, FileReader reader);
 
-// The Save As entry with a filter index; null outside 1..12.
+// The Save As entry with a filter index; null for an unknown index.
 const SaveAsEntry* FindSaveAsEntry(int index);
-// The row that owns a Save As entry; null outside 1..12.
+// The row that owns a Save As entry; null for an unknown index.
 const FileType* FileTypeOfSaveAs(int index);
 // Every Save As entry, by index.
 std::vector<const SaveAsEntry*> SaveAsEntries();

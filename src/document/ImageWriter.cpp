@@ -3,13 +3,19 @@
 #include "codecs/gbm/TBmpGraphic.h"
 #include "codecs/gbm/TPcxGraphic.h"
 #include "codecs/gbm/TTgaGraphic.h"
+#include "codecs/heif/HeifCodec.h"
 #include "codecs/jpeg/JpegMarkers.h"
 #include "codecs/jpeg/TJPEGImage.h"
 #include "codecs/jpeg/TJpegSettings.h"
+#include "codecs/jxl/JxlCodec.h"
 #include "codecs/model/Exceptions.h"
 #include "codecs/model/Stream.h"
 #include "codecs/png/TPngGraphic.h"
 #include "codecs/tiff/TTiffGraphic.h"
+
+#include <webp/encode.h>
+
+#include <algorithm>
 
 namespace lumara {
 
@@ -34,6 +40,35 @@ void writeWith(TDibGraphic& codec, const Bitmap& bitmap, const std::string& path
         throw;
     }
     codec.FreeImage();
+}
+
+// A WebP file of the picture at quality 1..100.
+std::vector<uint8_t> encodeWebp(const Bitmap& bitmap, int quality) {
+    Bitmap rgb;
+    const Bitmap* source = &bitmap;
+    if (bitmap.Depth() != 24) {
+        rgb = bitmap;
+        rgb.SetDepth(24);
+        source = &rgb;
+    }
+    uint8_t* output = nullptr;
+    const size_t size = WebPEncodeBGR(source->Bits(), source->Width(), source->Height(),
+                                      source->RowBytes(), float(quality), &output);
+    if (size == 0 || !output) throw EInvalidGraphic("The WebP encoder gave no data.");
+    std::vector<uint8_t> data(output, output + size);
+    WebPFree(output);
+    return data;
+}
+
+// The encoders of the library types: whole files in memory, written in one go.
+std::vector<uint8_t> encodeLibraryType(const Bitmap& bitmap, int type, int quality) {
+    try {
+        if (type == stAvif) return heif::EncodeAvif(bitmap, quality);
+        if (type == stJxl) return jxl::EncodeJxl(bitmap, quality);
+    } catch (const std::runtime_error& e) {
+        throw EInvalidGraphic(std::string("The picture cannot be encoded: ") + e.what() + ".");
+    }
+    return encodeWebp(bitmap, quality);
 }
 
 } // namespace
@@ -115,6 +150,14 @@ void WriteImageFile(const Bitmap& bitmap, const std::string& path, int type,
             const std::vector<uint8_t> data = InsertJpegSegments(jpeg.Data(), options.JpegSegments);
             WriteWholeFile(path, data.data(), data.size());
         }
+        return;
+    }
+    case stAvif:
+    case stJxl:
+    case stWebp: {
+        const std::vector<uint8_t> data =
+            encodeLibraryType(bitmap, type, std::clamp(options.CompressQuality, 1, 100));
+        WriteWholeFile(path, data.data(), data.size());
         return;
     }
     default:

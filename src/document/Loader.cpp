@@ -1,6 +1,7 @@
 #include "Loader.h"
 
 #include "ContentType.h"
+#include "LoadCorrections.h"
 
 #include "codecs/gbm/TBmpGraphic.h"
 #include "codecs/gbm/TPcxGraphic.h"
@@ -8,6 +9,7 @@
 #include "codecs/imglib/ImgLib.h"
 #include "codecs/jpeg/TJPEGImage.h"
 #include "codecs/model/Exceptions.h"
+#include "codecs/model/Stream.h"
 #include "codecs/png/TPngGraphic.h"
 #include "codecs/tiff/TTiffGraphic.h"
 
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 
 namespace lumara {
 
@@ -228,21 +231,26 @@ bool TLoader::Decode(const LoadSettings& settings) {
             Fail(jpegReadError_.empty() ? "the JPEG file could not be read" : jpegReadError_);
             return false;
         }
+        SetDecoderOrientation(settings.TurnByOrientation);
         if (!DecodeJpeg(settings)) return false;
+        CorrectLoadedPicture(settings, true);
         s.ImageLoaded = true;
         s.JpegDecodeFailed = false;
         return true;
     }
     s.StatusText = "Ready.";
+    SetDecoderOrientation(settings.TurnByOrientation);
     if (readBy(FileReader::ImagingLibrary) || useLibraryForTiff_) {
         ok = MultiPageLoad(0, settings);
         if (!ok) {
             Fail(lastError_.empty() ? ImgGetStatus() : lastError_);
             return false;
         }
+        CorrectLoadedPicture(settings, false);
     } else if (readBy(FileReader::OwnCodec)) {
         ok = DecodeOwnCodec(settings);
         if (!ok) return false;
+        CorrectLoadedPicture(settings, false);
         if (s.ImageBitsPerPixel > 8 && s.DisplayBitsPerPixel > 8 && settings.FastRefresh &&
             settings.AutoReduce)
             doc_.MakeDeviceDependent();
@@ -254,6 +262,33 @@ bool TLoader::Decode(const LoadSettings& settings) {
     s.JpegDecodeFailed = false;
     s.ZoomPercent = 100;
     return true;
+}
+
+void TLoader::CorrectLoadedPicture(const LoadSettings& settings, bool jpeg) {
+    if (!settings.TurnByOrientation && !settings.ConvertColourProfiles) return;
+    if (doc_.surface.Empty() || doc_.surface.handleType != HandleType::DIB) return;
+    DocumentState& s = doc_.state;
+    // Only these kinds carry a colour profile the step reads; others are not read again.
+    static const std::set<std::string> kProfileKinds = {"JPEG", "PNG",  "TIFF",   "WebP",
+                                                        "HEIF", "AVIF", "JPEG XL"};
+    const FileType* type = FindFileType(s.CurrentExt);
+    if (!jpeg && !(settings.ConvertColourProfiles && type && kProfileKinds.count(type->name)))
+        return;
+    std::vector<uint8_t> file;
+    try {
+        file = ReadWholeFile(s.CurrentFile);
+    } catch (const std::exception&) {
+        return; // the picture was read; only its corrections are lost
+    }
+    LoadCorrectionOptions options;
+    options.TurnByOrientation = settings.TurnByOrientation;
+    options.ConvertColourProfiles = settings.ConvertColourProfiles;
+    const int storedWidth = doc_.surface.Width();
+    if (!ApplyLoadCorrections(doc_.surface, file, jpeg, options)) return;
+    // A quarter turn swaps the sides, of the full size too.
+    if (doc_.surface.Width() != storedWidth) std::swap(s.FullWidth, s.FullHeight);
+    s.ImageWidth = doc_.surface.Width();
+    s.ImageHeight = doc_.surface.Height();
 }
 
 JpegDecodeKind TLoader::ChooseJpegDecode(const LoadSettings& settings, int* scale) const {

@@ -41,6 +41,9 @@ struct LoadSettings {
     int VisibleHeight = 0;
     // Before the first activation a failed JPEG read defers the open.
     bool BeforeFirstActivation = false;
+    // "Turn pictures by their orientation tag" and the colour profile option.
+    bool TurnByOrientation = true;
+    bool ConvertColourProfiles = true;
 };
 
 // The JPEG decode variants.
@@ -83,6 +86,8 @@ class TLoader {
     std::unique_ptr<TJPEGImage> SharedJpeg;
 
   private:
+    // The post-load step: orientation of JPEGs and colour profiles.
+    void CorrectLoadedPicture(const LoadSettings& settings, bool jpeg);
     int ProbeOwnCodec(const FileType& type);
     int ProbeLibrary();
     bool DecodeOwnCodec(const LoadSettings& settings);

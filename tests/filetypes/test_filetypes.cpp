@@ -116,9 +116,9 @@ TEST(FileTypeTable, EachRowHoldsWhatItsReaderMakes) {
 
 TEST(FileTypeTable, EachSaveAsIndexOnceAndItsExtensionMapsBack) {
     const auto entries = SaveAsEntries();
-    ASSERT_EQ(entries.size(), 12u);
+    ASSERT_EQ(entries.size(), 15u);
     std::set<std::string> labels, cliNames;
-    for (int i = 1; i <= 12; ++i) {
+    for (int i = 1; i <= 15; ++i) {
         SCOPED_TRACE(i);
         int count = 0;
         for (const FileType& t : FileTypes())
@@ -153,19 +153,22 @@ TEST(FileTypeTable, EachSaveAsIndexOnceAndItsExtensionMapsBack) {
         }
     }
     EXPECT_EQ(FindSaveAsEntry(0), nullptr);
-    EXPECT_EQ(FindSaveAsEntry(13), nullptr);
+    EXPECT_EQ(FindSaveAsEntry(16), nullptr);
 }
 
 TEST(FileTypeTable, SaveAsOffersTheFaxAndPackbitsTypesForBilevelPicturesOnly) {
     const struct {
         int depth;
         size_t count;
-    } cases[] = {{1, 12}, {4, 9}, {8, 9}, {24, 9}};
+    } cases[] = {{1, 15}, {4, 12}, {8, 12}, {24, 12}};
     for (const auto& c : cases) {
         const auto entries = SaveAsEntriesFor(c.depth);
         EXPECT_EQ(entries.size(), c.count) << c.depth;
-        for (size_t i = 0; i < entries.size(); ++i)
-            EXPECT_EQ(entries[i]->index, int(i + 1));
+        for (size_t i = 0; i < entries.size(); ++i) {
+            // In index order; the fax and Packbits types only for 1 bit.
+            if (i > 0) EXPECT_LT(entries[i - 1]->index, entries[i]->index);
+            EXPECT_TRUE(c.depth == 1 || !entries[i]->bilevelOnly);
+        }
     }
 }
 
@@ -209,7 +212,8 @@ TEST(FileTypeLookup, PathsAndSaveAsWords) {
         int index;
     } cases[] = {{"5", stJpegColor},
                  {"12", stTiffPackbits},
-                 {"13", 0},
+                 {"13", stAvif},
+                 {"16", 0},
                  {"0", 0},
                  {"-1", 0},
                  {"", 0},
@@ -219,7 +223,9 @@ TEST(FileTypeLookup, PathsAndSaveAsWords) {
                  {"TIFF", stTiffNone},
                  {"fax4 tif", stTiffFax4},
                  {"Deflate TIF", stTiffDeflate},
-                 {"webp", 0},
+                 {"webp", stWebp},
+                 {"jxl", stJxl},
+                 {"heic", 0},
                  {"mp3", 0},
                  {"nonsense", 0},
                  {"3x", 0}};
@@ -244,6 +250,9 @@ TEST(OpenDialogFilter, EntriesInTheDialogsOrder) {
                                                "TIF (Aldus TIFF)",
                                                "VideoCD (MPEG-1)",
                                                "WMF (Windows Metafile)",
+                                               "HEIC (High Efficiency Image)",
+                                               "AVIF (AV1 Image)",
+                                               "JXL (JPEG XL)",
                                                "All files (no validation)"};
     ASSERT_EQ(entries.size(), expected.size());
     for (size_t i = 0; i < entries.size(); ++i)

@@ -72,11 +72,9 @@ TEST_F(CorporaTest, EveryTiffTestPictureOpensOrFailsWithAStatus) {
     std::set<std::string> failedTiffs;
     for (const std::string& name : failed)
         if (name.ends_with(".tif") || name.ends_with(".tiff")) failedTiffs.insert(name);
-    // 64-bit float samples are beyond libtiff's RGBA reader, and our libtiff
-    // reports an overflow in the damaged G3 stream of the third.
-    const std::set<std::string> expected = {"test_float64_predictor2_be_lzw.tif",
-                                            "test_float64_predictor2_le_lzw.tif",
-                                            "testfax3_bug_513.tiff"};
+    // Our libtiff reports an overflow in the damaged G3 stream of this one
+    // (the 64-bit float pictures open: their samples are mapped to 8 bits).
+    const std::set<std::string> expected = {"testfax3_bug_513.tiff"};
     EXPECT_EQ(failedTiffs, expected);
     EXPECT_GE(opened, 30);
 }

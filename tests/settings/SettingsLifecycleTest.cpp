@@ -349,8 +349,41 @@ TEST(SettingsLifecycle, CloseWritesOtherValuesOfTheSameStoreTogether) {
     ASSERT_TRUE(WriteSettingsAtClose(st, record, o));
     EXPECT_FALSE(st.Pending());
     SettingsStore after(path);
-    EXPECT_EQ(after.ValueNames(), (std::vector<std::string>{kJpegWizardValue, kOpenDirValue,
-                                                            kSaveDirValue, kViewSettingsValue}));
+    EXPECT_EQ(after.ValueNames(), (std::vector<std::string>{
+                                      kColourProfilesValue, kJpegWizardValue, kOpenDirValue,
+                                      kSaveDirValue, kTurnByOrientationValue, kViewSettingsValue}));
     EXPECT_EQ(after.ReadBinary(kJpegWizardValue).value_or(std::vector<uint8_t>()), wizard);
     EXPECT_EQ(after.ReadString(kSaveDirValue).value_or(""), "/out");
+}
+
+TEST(SettingsLifecycle, TheTwoLoadOptionsLiveBesideTheRecord) {
+    TempFolder dir;
+    const std::string path = dir / "LUMARA.conf";
+    const TRect bounds{0, 0, 800, 600};
+    {
+        // Absent (a first run, or a store from before them): both on.
+        SettingsStore st(path);
+        StoredViewSettings stored = ReadViewSettings(st);
+        const TOptions o = OptionsAtWindowCreation(stored, st, 24, bounds);
+        EXPECT_TRUE(o.TurnByOrientation);
+        EXPECT_TRUE(o.ConvertColourProfiles);
+    }
+    struct Case {
+        bool turn, profiles;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}, Case{false, false}}) {
+        SettingsStore st(path);
+        ViewSettings record;
+        TOptions o;
+        o.TurnByOrientation = c.turn;
+        o.ConvertColourProfiles = c.profiles;
+        ASSERT_TRUE(WriteSettingsAtClose(st, record, o));
+        SettingsStore again(path);
+        StoredViewSettings stored = ReadViewSettings(again);
+        const TOptions read = OptionsAtWindowCreation(stored, again, 24, bounds);
+        EXPECT_EQ(read.TurnByOrientation, c.turn);
+        EXPECT_EQ(read.ConvertColourProfiles, c.profiles);
+        // The fixed record does not hold them: its size is unchanged.
+        EXPECT_EQ(again.ReadBinary(kViewSettingsValue)->size(), ViewSettings().ToBytes().size());
+    }
 }

@@ -365,10 +365,11 @@ INSTANTIATE_TEST_SUITE_P(
                      const uint8_t* p = &r[y][size_t(x) * 6];
                      return MakeColor(to8(p[0], p[1]), to8(p[2], p[3]), to8(p[4], p[5]));
                  }},
-        ReadCase{"gray16_as_true_colour", layout(16, 1, PHOTOMETRIC_MINISBLACK), ifTrueColor,
+        ReadCase{"gray16_scaled_to_gray", layout(16, 1, PHOTOMETRIC_MINISBLACK), ifGray256,
                  [](auto& r, int x, int y) {
-                     // libtiff's RGBA reader keeps the high byte of gray samples
-                     return gray(r[y][size_t(x) * 2 + 1]);
+                     // scaled to 8 bits with rounding, as every wide sample
+                     const uint8_t* p = &r[y][size_t(x) * 2];
+                     return gray(to8(p[0], p[1]));
                  }},
         ReadCase{"rgb8_tiled", tiled(layout(8, 3, PHOTOMETRIC_RGB, COMPRESSION_DEFLATE)),
                  ifTrueColor,
@@ -603,10 +604,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"unknown_compression",
                     [] {
                         auto d = makePage(layout(8, 1, PHOTOMETRIC_MINISBLACK), rowsOf(19, 21));
-                        patchTag(d, TIFFTAG_COMPRESSION, TIFF_SHORT, 34661);
+                        // a number no libtiff codec claims
+                        patchTag(d, TIFFTAG_COMPRESSION, TIFF_SHORT, 40001);
                         return d;
                     },
-                    "Unsupported compression tag, 34661"},
+                    "Unsupported compression tag, 40001"},
         RefusalCase{"huge",
                     [] {
                         auto d = makePage(layout(8, 1, PHOTOMETRIC_MINISBLACK), rowsOf(19, 21));

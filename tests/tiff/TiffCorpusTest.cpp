@@ -39,9 +39,10 @@ const std::map<std::string, std::string> kExpected = {
     {"deflate-last-strip-extra-data.tiff", ""},
     {"minisblack-1c-16b.tiff", ""},
     {"minisblack-2c-8b-alpha.tiff", ""},
-    {"logluv-3c-16b.tiff", "Unsupported compression tag, 34676"},
-    {"webp_lossless_rgba_alpha_fully_opaque.tif", "Unsupported compression tag, 50001"},
-    {"ojpeg_chewey_subsamp21_multi_strip.tiff", "Unsupported compression tag, 6"},
+    // Compressions libtiff decodes are read whatever this codec writes.
+    {"logluv-3c-16b.tiff", ""},
+    {"webp_lossless_rgba_alpha_fully_opaque.tif", ""},
+    {"ojpeg_chewey_subsamp21_multi_strip.tiff", ""},
     // libtiff 4.5's fax decoder itself fails on these two
     {"testfax3_bug54_1dnoEOL.tif", "ETiffError TIFFReadScanline"},
     {"testfax3_bug_513.tiff",

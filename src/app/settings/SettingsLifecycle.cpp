@@ -41,6 +41,9 @@ TOptions OptionsAtWindowCreation(StoredViewSettings& stored, const SettingsStore
         stored.Record = DefaultViewSettings(displayBitsPerPixel, startBounds);
         OptionsFromViewSettings(stored.Record, options);
     }
+    // Beside the record, on unless stored as "0".
+    options.TurnByOrientation = store.ReadString(kTurnByOrientationValue).value_or("1") != "0";
+    options.ConvertColourProfiles = store.ReadString(kColourProfilesValue).value_or("1") != "0";
     return options;
 }
 
@@ -60,6 +63,8 @@ void StoreBoundsAtClose(TOptions& options, const TRect& mainBounds, const TRect*
 bool WriteSettingsAtClose(SettingsStore& store, ViewSettings& record, const TOptions& options) {
     store.WriteString(kOpenDirValue, options.OpenDir);
     store.WriteString(kSaveDirValue, options.SaveDir);
+    store.WriteString(kTurnByOrientationValue, options.TurnByOrientation ? "1" : "0");
+    store.WriteString(kColourProfilesValue, options.ConvertColourProfiles ? "1" : "0");
     OptionsToViewSettings(options, record);
     record.MainBounds = withAbsoluteOrigin(record.MainBounds);
     record.CommentBounds = withAbsoluteOrigin(record.CommentBounds);

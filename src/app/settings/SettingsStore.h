@@ -34,6 +34,8 @@ inline constexpr const char* kOpenDirValue = "OpenDir";
 inline constexpr const char* kSaveDirValue = "SaveDir";
 inline constexpr const char* kJpegWizardValue = "JPGwiz1";
 inline constexpr const char* kEffectSelectionValue = "selFX01";
+inline constexpr const char* kTurnByOrientationValue = "TurnByOrientation";
+inline constexpr const char* kColourProfilesValue = "ColourProfiles";
 
 class SettingsStore {
   public:

@@ -66,6 +66,12 @@ struct TOptions {
     // Written into the record at close, never read back from it.
     int CommonControlsLevel = 0;
 
+    // Kept beside the record as their own values ("TurnByOrientation",
+    // "ColourProfiles"): "Turn pictures by their orientation tag" and
+    // "Convert colour profiles to sRGB".
+    bool TurnByOrientation = true;
+    bool ConvertColourProfiles = true;
+
     // Initial folders of the open and save dialogs ("OpenDir", "SaveDir").
     std::string OpenDir;
     std::string SaveDir;

@@ -41,6 +41,8 @@ LoadSettings TWebForm::CurrentLoadSettings() const {
     s.FaxQuality = options.FaxQuality;
     s.AutoReduce = options.AutoReduce;
     s.FastRefresh = options.FastRefresh;
+    s.TurnByOrientation = options.TurnByOrientation;
+    s.ConvertColourProfiles = options.ConvertColourProfiles;
     s.JpegPalette = options.JpegPalette;
     s.BackColor = BackColorRgb();
     s.VisibleWidth = ScrollBox->viewport()->width();

@@ -44,7 +44,8 @@ struct GbmPcxPrivate {
     int bitsPerPlane = 0;
     int planes = 0;
     int bytesPerLine = 0;
-    size_t dataEnd = 0; // the 8-bit palette trailer starts here
+    size_t dataEnd = 0;    // the 8-bit palette trailer starts here
+    bool runLength = true; // encoding 1; 0 stores the plane lines as they are
 };
 
 struct GbmTgaPrivate {
@@ -55,6 +56,8 @@ struct GbmTgaPrivate {
     int mapLength = 0;
     size_t mapOffset = 0;
     size_t dataOffset = 0;
+    int mapEntrySize = 24;   // bits of a colour map entry: 15, 16, 24 or 32
+    bool rightFirst = false; // rows stored from the right edge
 };
 
 // The header record: size and depth, then each format's private area.

@@ -1,7 +1,9 @@
 // The ZSoft PCX handler of the generalised bitmap layer: versions 0-3 and 5,
-// run-length coded, 1 bit (one plane), 4 bits (four 1-bit planes or one 4-bit
-// plane), 8 bits (with the 769-byte palette trailer) and 24 bits (three 8-bit
-// planes per row, red, green, blue, or four with an alpha plane, read as 24 bits).
+// run-length coded or stored as they are, 1 bit (one plane), 4 bits (two,
+// three or four 1-bit planes, or one 4-bit plane), 8 bits (with the 769-byte
+// palette trailer) and 24 bits (three 8-bit planes per row, red, green, blue,
+// or four with an alpha plane, or one plane of 24 or 32-bit pixels; alpha is
+// not shown).
 
 #include "Gbm.h"
 
@@ -27,7 +29,8 @@ void readHeader(GbmSource& source, Gbm& gbm, const std::string&) {
     if (source.U8At(0) != 10) throw GbmFailure("not a PCX file");
     const int version = source.U8At(1);
     if (version == 4 || version > 5) throw GbmFailure("unsupported PCX version");
-    if (source.U8At(2) != 1) throw GbmFailure("unsupported PCX encoding");
+    const int encoding = source.U8At(2);
+    if (encoding > 1) throw GbmFailure("unsupported PCX encoding");
     const int bitsPerPlane = source.U8At(3);
     const int width = int(source.U16At(8)) - int(source.U16At(4)) + 1;
     const int height = int(source.U16At(10)) - int(source.U16At(6)) + 1;
@@ -38,8 +41,8 @@ void readHeader(GbmSource& source, Gbm& gbm, const std::string&) {
     int bpp;
     if (bitsPerPlane == 1 && planes == 1)
         bpp = 1;
-    else if (bitsPerPlane == 1 && planes == 4)
-        bpp = 4;
+    else if (bitsPerPlane == 1 && planes >= 2 && planes <= 4)
+        bpp = 4; // 4, 8 or 16 colours from the header's palette
     else if (bitsPerPlane == 4 && planes == 1)
         bpp = 4;
     else if (bitsPerPlane == 8 && planes == 1)
@@ -48,6 +51,8 @@ void readHeader(GbmSource& source, Gbm& gbm, const std::string&) {
         bpp = 24;
     else if (bitsPerPlane == 8 && planes == 4)
         bpp = 24; // red, green, blue and an alpha plane, which is not shown
+    else if ((bitsPerPlane == 24 || bitsPerPlane == 32) && planes == 1)
+        bpp = 24; // whole pixels, red first
     else
         throw GbmFailure("unsupported planes and bits");
     if (bytesPerLine < (width * bitsPerPlane + 7) / 8)
@@ -61,13 +66,13 @@ void readHeader(GbmSource& source, Gbm& gbm, const std::string&) {
     // A byte pair codes at most 63 bytes, so the data bounds what it can describe.
     const uint64_t decoded = uint64_t(bytesPerLine) * uint64_t(planes) * uint64_t(height);
     const uint64_t coded = dataEnd - kHeaderSize;
-    if (decoded > coded * kLongestRun / 2 + kLongestRun)
+    if (encoding == 1 ? decoded > coded * kLongestRun / 2 + kLongestRun : decoded > coded)
         throw GbmFailure("picture too large for its data");
 
     gbm.w = width;
     gbm.h = height;
     gbm.bpp = bpp;
-    gbm.pcx = GbmPcxPrivate{version, bitsPerPlane, planes, bytesPerLine, dataEnd};
+    gbm.pcx = GbmPcxPrivate{version, bitsPerPlane, planes, bytesPerLine, dataEnd, encoding == 1};
 }
 
 void readPalette(GbmSource& source, Gbm& gbm, GbmPalette& palette) {
@@ -109,6 +114,12 @@ void readData(GbmSource& source, Gbm& gbm, uint8_t* bits, size_t stride) {
 
     for (int y = 0; y < gbm.h; ++y) {
         size_t i = 0;
+        if (!pcx.runLength) {
+            if (size_t(end - p) < lineBytes) throw GbmFailure("PCX data truncated");
+            std::memcpy(line.data(), p, lineBytes);
+            p += lineBytes;
+            i = lineBytes;
+        }
         while (i < lineBytes) {
             if (runLeft > 0) {
                 const size_t n = std::min(size_t(runLeft), lineBytes - i);
@@ -129,15 +140,23 @@ void readData(GbmSource& source, Gbm& gbm, uint8_t* bits, size_t stride) {
         uint8_t* dst = bits + size_t(gbm.h - 1 - y) * stride;
         std::memset(dst, 0, stride);
         const uint8_t* src = line.data();
-        if (pcx.planes == 1) {
+        if (pcx.planes == 1 && pcx.bitsPerPlane >= 24) {
+            const size_t step = size_t(pcx.bitsPerPlane / 8);
+            for (int x = 0; x < gbm.w; ++x, src += step, dst += 3) {
+                dst[0] = src[2];
+                dst[1] = src[1];
+                dst[2] = src[0];
+            }
+        } else if (pcx.planes == 1) {
             std::memcpy(dst, src, used);
         } else if (gbm.bpp == 4) {
+            // Bit planes: plane p gives bit p of each pixel's colour index.
             for (int x = 0; x < gbm.w; ++x) {
                 const size_t at = size_t(x) >> 3;
                 const int shift = 7 - (x & 7);
-                const int v = ((src[at] >> shift) & 1) | (((src[bpl + at] >> shift) & 1) << 1) |
-                              (((src[2 * bpl + at] >> shift) & 1) << 2) |
-                              (((src[3 * bpl + at] >> shift) & 1) << 3);
+                int v = 0;
+                for (int plane = 0; plane < pcx.planes; ++plane)
+                    v |= ((src[size_t(plane) * bpl + at] >> shift) & 1) << plane;
                 dst[x >> 1] |= uint8_t((x & 1) ? v : v << 4);
             }
         } else {

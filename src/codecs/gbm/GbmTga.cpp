@@ -1,7 +1,9 @@
 // The Truevision TGA handler of the generalised bitmap layer: colour-mapped
-// (types 1 and 9, 8 bits with a 24-bit map), true colour (types 2 and 10, 16,
-// 24 or 32 bits, read as 24) and gray (types 3 and 11, 8 bits), raw or
-// run-length coded; writes raw 8- and 24-bit files.
+// (types 1 and 9, 8-bit indices read as 8 bits, 16-bit indices as 24, with
+// map entries of 15, 16, 24 or 32 bits), true colour (types 2 and 10, 15, 16,
+// 24 or 32 bits, read as 24; the attribute bit and alpha are not shown) and
+// gray (types 3 and 11, 8 bits), raw or run-length coded, from any of the four
+// corners; writes raw 8- and 24-bit files.
 
 #include "Gbm.h"
 
@@ -17,6 +19,37 @@ constexpr size_t kHeaderSize = 18;
 
 bool isRunLength(int type) {
     return type >= 9;
+}
+
+bool isMapped(int type) {
+    return type == 1 || type == 9;
+}
+
+size_t bytesOf(int bits) {
+    return size_t((bits + 7) / 8);
+}
+
+uint8_t expand5(int v) {
+    return uint8_t((v << 3) | (v >> 2));
+}
+
+// A colour of 15 or 16 bits (x, red, green, blue: 1, 5, 5, 5) or of 24 or 32
+// (blue, green, red[, alpha]).
+GbmRgb colourAt(const uint8_t* p, int bits) {
+    if (bits <= 16) {
+        const int v = p[0] | (p[1] << 8);
+        return GbmRgb{expand5((v >> 10) & 31), expand5((v >> 5) & 31), expand5(v & 31)};
+    }
+    return GbmRgb{p[2], p[1], p[0]};
+}
+
+std::vector<GbmRgb> readMap(GbmSource& source, const GbmTgaPrivate& tga) {
+    const size_t entry = bytesOf(tga.mapEntrySize);
+    const uint8_t* p = source.At(tga.mapOffset, size_t(tga.mapLength) * entry);
+    std::vector<GbmRgb> map(size_t(tga.mapLength));
+    for (size_t i = 0; i < map.size(); ++i, p += entry)
+        map[i] = colourAt(p, tga.mapEntrySize);
+    return map;
 }
 
 void readHeader(GbmSource& source, Gbm& gbm, const std::string&) {
@@ -38,14 +71,16 @@ void readHeader(GbmSource& source, Gbm& gbm, const std::string&) {
     switch (type) {
     case 1:
     case 9:
-        if (depth != 8 || mapType != 1 || mapEntrySize != 24)
+        if ((depth != 8 && depth != 16) || mapType != 1 ||
+            (mapEntrySize != 15 && mapEntrySize != 16 && mapEntrySize != 24 && mapEntrySize != 32))
             throw GbmFailure("unsupported colour-mapped picture");
-        if (mapLength < 1 || mapFirst + mapLength > 256) throw GbmFailure("bad colour map");
-        bpp = 8;
+        if (mapLength < 1 || (depth == 8 && mapFirst + mapLength > 256))
+            throw GbmFailure("bad colour map");
+        bpp = depth == 8 ? 8 : 24;
         break;
     case 2:
     case 10:
-        if (depth != 16 && depth != 24 && depth != 32)
+        if (depth != 15 && depth != 16 && depth != 24 && depth != 32)
             throw GbmFailure("unsupported true-colour depth");
         bpp = 24;
         break;
@@ -63,7 +98,7 @@ void readHeader(GbmSource& source, Gbm& gbm, const std::string&) {
     const size_t dataOffset = mapOffset + mapBytes;
     source.At(mapOffset, mapBytes);
 
-    const uint64_t bytesPerPixel = uint64_t(depth / 8);
+    const uint64_t bytesPerPixel = bytesOf(depth);
     const uint64_t pixels = uint64_t(width) * uint64_t(height);
     const uint64_t available = source.Size() - dataOffset;
     if (isRunLength(type)) {
@@ -77,8 +112,9 @@ void readHeader(GbmSource& source, Gbm& gbm, const std::string&) {
     gbm.w = width;
     gbm.h = height;
     gbm.bpp = bpp;
-    gbm.tga = GbmTgaPrivate{type,      depth,     (descriptor & 0x20) != 0, mapFirst, mapLength,
-                            mapOffset, dataOffset};
+    gbm.tga = GbmTgaPrivate{type,       depth,        (descriptor & 0x20) != 0,
+                            mapFirst,   mapLength,    mapOffset,
+                            dataOffset, mapEntrySize, (descriptor & 0x10) != 0};
 }
 
 void readPalette(GbmSource& source, Gbm& gbm, GbmPalette& palette) {
@@ -87,33 +123,48 @@ void readPalette(GbmSource& source, Gbm& gbm, GbmPalette& palette) {
     if (tga.imageType == 3 || tga.imageType == 11) {
         for (int i = 0; i < 256; ++i)
             palette[size_t(i)] = GbmRgb{uint8_t(i), uint8_t(i), uint8_t(i)};
-    } else if (tga.imageType == 1 || tga.imageType == 9) {
-        const uint8_t* p = source.At(tga.mapOffset, size_t(tga.mapLength) * 3);
-        for (int i = 0; i < tga.mapLength; ++i, p += 3)
-            palette[size_t(tga.mapFirst + i)] = GbmRgb{p[2], p[1], p[0]};
+    } else if (isMapped(tga.imageType) && tga.depth == 8) {
+        const std::vector<GbmRgb> map = readMap(source, tga);
+        for (size_t i = 0; i < map.size(); ++i)
+            palette[size_t(tga.mapFirst) + i] = map[i];
     }
 }
 
-// One row of file pixels into one row of the picture.
-void convertRow(const Gbm& gbm, const uint8_t* src, uint8_t* dst) {
+void checkIndex(const GbmTgaPrivate& tga, int index) {
+    if (index < tga.mapFirst || index >= tga.mapFirst + tga.mapLength)
+        throw GbmFailure("pixel index beyond the colour map");
+}
+
+// One row of file pixels into one row of the picture; map holds the colour
+// map of 16-bit indices.
+void convertRow(const Gbm& gbm, const uint8_t* src, uint8_t* dst, const std::vector<GbmRgb>& map) {
     const GbmTgaPrivate& tga = gbm.tga;
     const int w = gbm.w;
+    if (isMapped(tga.imageType) && tga.depth == 16) {
+        for (int x = 0; x < w; ++x, src += 2, dst += 3) {
+            const int index = src[0] | (src[1] << 8);
+            checkIndex(tga, index);
+            const GbmRgb& c = map[size_t(index - tga.mapFirst)];
+            dst[0] = c.b;
+            dst[1] = c.g;
+            dst[2] = c.r;
+        }
+        return;
+    }
     switch (tga.depth) {
     case 8:
-        if (tga.imageType == 1 || tga.imageType == 9) {
+        if (isMapped(tga.imageType))
             for (int x = 0; x < w; ++x)
-                if (src[x] < tga.mapFirst || src[x] >= tga.mapFirst + tga.mapLength)
-                    throw GbmFailure("pixel index beyond the colour map");
-        }
+                checkIndex(tga, src[x]);
         std::memcpy(dst, src, size_t(w));
         break;
+    case 15:
     case 16:
         for (int x = 0; x < w; ++x, src += 2, dst += 3) {
-            const int v = src[0] | (src[1] << 8);
-            const int r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
-            dst[0] = uint8_t((b << 3) | (b >> 2));
-            dst[1] = uint8_t((g << 3) | (g >> 2));
-            dst[2] = uint8_t((r << 3) | (r >> 2));
+            const GbmRgb c = colourAt(src, 16);
+            dst[0] = c.b;
+            dst[1] = c.g;
+            dst[2] = c.r;
         }
         break;
     case 24:
@@ -133,9 +184,20 @@ void convertRow(const Gbm& gbm, const uint8_t* src, uint8_t* dst) {
 
 void readData(GbmSource& source, Gbm& gbm, uint8_t* bits, size_t stride) {
     const GbmTgaPrivate& tga = gbm.tga;
-    const size_t bytesPerPixel = size_t(tga.depth / 8);
+    const size_t bytesPerPixel = bytesOf(tga.depth);
     const size_t lineBytes = size_t(gbm.w) * bytesPerPixel;
     if (size_t(gbm.w) * size_t(gbm.bpp / 8) > stride) throw GbmFailure("row size mismatch");
+    const std::vector<GbmRgb> map =
+        isMapped(tga.imageType) && tga.depth == 16 ? readMap(source, tga) : std::vector<GbmRgb>();
+    std::vector<uint8_t> mirrored(tga.rightFirst ? lineBytes : 0);
+    // A row as stored, turned to run from the left edge.
+    auto fromLeft = [&](const uint8_t* row) {
+        if (!tga.rightFirst) return row;
+        for (size_t x = 0; x < size_t(gbm.w); ++x)
+            std::memcpy(mirrored.data() + x * bytesPerPixel,
+                        row + (size_t(gbm.w) - 1 - x) * bytesPerPixel, bytesPerPixel);
+        return static_cast<const uint8_t*>(mirrored.data());
+    };
     auto rowOf = [&](int r) {
         uint8_t* dst = bits + size_t(tga.topFirst ? gbm.h - 1 - r : r) * stride;
         std::memset(dst, 0, stride);
@@ -145,7 +207,7 @@ void readData(GbmSource& source, Gbm& gbm, uint8_t* bits, size_t stride) {
     if (!isRunLength(tga.imageType)) {
         const uint8_t* data = source.At(tga.dataOffset, lineBytes * size_t(gbm.h));
         for (int r = 0; r < gbm.h; ++r)
-            convertRow(gbm, data + size_t(r) * lineBytes, rowOf(r));
+            convertRow(gbm, fromLeft(data + size_t(r) * lineBytes), rowOf(r), map);
         source.Seek(tga.dataOffset + lineBytes * size_t(gbm.h));
         return;
     }
@@ -184,7 +246,7 @@ void readData(GbmSource& source, Gbm& gbm, uint8_t* bits, size_t stride) {
             x += n;
             left -= int(n);
         }
-        convertRow(gbm, line.data(), rowOf(r));
+        convertRow(gbm, fromLeft(line.data()), rowOf(r), map);
     }
     source.Seek(size_t(p - source.Data()));
 }

@@ -54,6 +54,11 @@ std::unique_ptr<PageSource> OpenTiff(Bytes data);
 std::unique_ptr<PageSource> OpenGif(Bytes data);
 std::unique_ptr<PageSource> OpenWebp(Bytes data);
 std::unique_ptr<PageSource> OpenDcx(Bytes data);
+// HEIC/HEIF and AVIF (libheif), JPEG XL (libjxl).
+std::unique_ptr<PageSource> OpenHeif(Bytes data);
+std::unique_ptr<PageSource> OpenJxl(Bytes data);
+// Whether decoders turn pictures by their orientation tag (ImgSetTurnByOrientation).
+bool TurnByOrientation();
 
 // Single pictures through the program's own codecs.
 enum class OwnCodec { Bmp, Pcx, Tga, Png };

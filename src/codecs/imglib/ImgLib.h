@@ -69,7 +69,8 @@ void ImgSetThreadCount(int count);
 // ---- Files
 
 // Opens an image file by its content: TIFF (every page), GIF (every frame as
-// shown by a viewer), WebP (still or animated), DCX (pages of PCX), BMP, PCX,
+// shown by a viewer), WebP (still or animated), HEIC/HEIF and AVIF (every
+// top-level picture), JPEG XL (every frame), DCX (pages of PCX), BMP, PCX,
 // PNG, and TGA when the path ends in ".tga". Multi-page files open on page 0;
 // other pages are decoded when selected. flags: none so far (pass 0).
 // 0 on failure, with the status "Cannot open file", "Unsupported file format",
@@ -78,6 +79,10 @@ HIMG ImgOpenSolo(const std::string& path, int flags);
 // The same from memory (the bytes are copied); type ("TIF", "TGA", ...) only
 // matters for formats without a signature.
 HIMG ImgOpenMem(const uint8_t* data, size_t size, const char* type);
+
+// Whether pictures are turned by their orientation tag as they are decoded
+// (on by default).
+void ImgSetTurnByOrientation(bool turn);
 
 // Pages of an image, zero-based. ImgSetPage decodes the page when needed and
 // fails (keeping the current page) for a page out of range or one that cannot

@@ -6,6 +6,8 @@
 #include "ImgHandles.h"
 #include "ImgLib.h"
 
+#include "codecs/heif/HeifCodec.h"
+#include "codecs/jxl/JxlCodec.h"
 #include "codecs/model/Exceptions.h"
 #include "codecs/model/Stream.h"
 
@@ -26,6 +28,7 @@ namespace {
 constexpr uint64_t kDefaultMaxPixels = uint64_t(1) << 30;
 constexpr uint64_t kMaxBytes = uint64_t(4) << 30;
 std::atomic<uint64_t> gMaxPixels{kDefaultMaxPixels};
+std::atomic<bool> gTurnByOrientation{true};
 
 } // namespace
 
@@ -40,6 +43,10 @@ void Unsupported(const std::string& detail) {
 
 uint64_t MaxImagePixels() {
     return gMaxPixels.load(std::memory_order_relaxed);
+}
+
+bool TurnByOrientation() {
+    return gTurnByOrientation.load(std::memory_order_relaxed);
 }
 
 uint64_t MaxImageBytes() {
@@ -123,10 +130,12 @@ std::unique_ptr<PageSource> openByContent(const Bytes& data, const std::string& 
     if (startsWith(d, "GIF87a", 6) || startsWith(d, "GIF89a", 6)) return OpenGif(data);
     if (startsWith(d, "RIFF", 4) && startsWith(d, "WEBP", 4, 8)) return OpenWebp(data);
     if (startsWith(d, "\xB1\x68\xDE\x3A", 4)) return OpenDcx(data);
+    if (heif::LooksLikeHeif(d.data(), d.size())) return OpenHeif(data);
+    if (jxl::LooksLikeJxl(d.data(), d.size())) return OpenJxl(data);
     if (startsWith(d, "\x89PNG\r\n\x1A\n", 8)) return OpenOwnCodec(data, OwnCodec::Png);
     if (startsWith(d, "BM", 2)) return OpenOwnCodec(data, OwnCodec::Bmp);
-    // ZSoft PCX: manufacturer 10, a known version, run-length encoding.
-    if (d.size() >= 128 && d[0] == 10 && d[1] <= 5 && d[1] != 1 && d[2] == 1)
+    // ZSoft PCX: manufacturer 10, a known version, run-length encoded or not.
+    if (d.size() >= 128 && d[0] == 10 && d[1] <= 5 && d[1] != 1 && d[2] <= 1)
         return OpenOwnCodec(data, OwnCodec::Pcx);
     // TGA has no signature: only the name tells.
     if (hint == "TGA") return OpenOwnCodec(data, OwnCodec::Tga);
@@ -165,6 +174,10 @@ HIMG openBytes(Bytes data, const std::string& hint) {
 
 void ImgSetMaxImagePixels(uint64_t pixels) {
     gMaxPixels.store(pixels == 0 ? kDefaultMaxPixels : pixels, std::memory_order_relaxed);
+}
+
+void ImgSetTurnByOrientation(bool turn) {
+    imgdecode::gTurnByOrientation.store(turn, std::memory_order_relaxed);
 }
 
 uint64_t ImgMaxImagePixels() {

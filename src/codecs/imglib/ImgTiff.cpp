@@ -6,6 +6,8 @@
 #include "ImgDecode.h"
 
 #include "codecs/model/Palettes.h"
+#include "codecs/tiff/OrientationTag.h"
+#include "codecs/tiff/TiffSamples.h"
 
 #include <tiffio.h>
 
@@ -144,15 +146,34 @@ class TiffSource : public PageSource {
         const bool gray = hasPhotometric && (photometric == PHOTOMETRIC_MINISBLACK ||
                                              photometric == PHOTOMETRIC_MINISWHITE);
         const bool palette = hasPhotometric && photometric == PHOTOMETRIC_PALETTE;
+        uint16_t orientation = ORIENTATION_TOPLEFT;
+        TIFFGetFieldDefaulted(tif_, TIFFTAG_ORIENTATION, &orientation);
+        Bitmap stored = readStored(width, height, bps, spp, photometric, gray, palette);
+        // Every layout is read as stored and turned here, the same way.
+        if (TurnByOrientation() && OrientationTurns(orientation))
+            return ApplyOrientation(stored, orientation);
+        return stored;
+    }
+
+  private:
+    Bitmap readStored(uint32_t width, uint32_t height, uint16_t bps, uint16_t spp,
+                      uint16_t photometric, bool gray, bool palette) {
         const bool plain = spp == 1 && !TIFFIsTiled(tif_);
         if (plain && gray && (bps == 1 || bps == 2 || bps == 4 || bps == 8 || bps == 16))
             return readGray(width, height, bps, photometric == PHOTOMETRIC_MINISWHITE);
         if (plain && palette && (bps == 1 || bps == 2 || bps == 4 || bps == 8))
             return readPalette(width, height, bps);
+        if (tiffsamples::IsDeepPage(tif_)) {
+            CheckImageSize(width, height, tiffsamples::DeepPageDepth(tif_));
+            try {
+                return tiffsamples::DecodeDeepPage(tif_, MaxImagePixels());
+            } catch (const tiffsamples::DeepSampleError& e) {
+                fail(e.what());
+            }
+        }
         return readRgba(width, height);
     }
 
-  private:
     [[noreturn]] void fail(const std::string& fallback) {
         Corrupt(reader_.firstError.empty() ? fallback : reader_.firstError);
     }
@@ -295,7 +316,8 @@ class TiffSource : public PageSource {
             TIFFRGBAImage* img;
             ~End() { TIFFRGBAImageEnd(img); }
         } end{&img};
-        img.req_orientation = ORIENTATION_TOPLEFT;
+        // Rows as stored: DecodePage turns every layout by the tag alike.
+        img.req_orientation = img.orientation;
 
         Bitmap out(int(width), int(height), 24);
         // The whole page in one call while its raster is modest; bands of

@@ -1,11 +1,14 @@
 #include "TTiffGraphic.h"
 
+#include "OrientationTag.h"
+#include "TiffSamples.h"
 #include "codecs/model/Exceptions.h"
 #include "codecs/model/Palettes.h"
 
 #include <tiffio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -22,6 +25,7 @@ namespace {
 constexpr uint64_t kDefaultMaxPixels = uint64_t(1) << 30;
 constexpr uint64_t kMaxPixelBytes = uint64_t(4) << 30;
 uint64_t gMaxPixels = kDefaultMaxPixels;
+std::atomic<bool> gTurnByOrientation{true};
 
 struct CompressionInfo {
     const char* name;
@@ -412,7 +416,24 @@ void TTiffGraphic::SetCompression(int code) {
 
 // ---- reading
 
+void TTiffGraphic::SetTurnByOrientation(bool turn) {
+    gTurnByOrientation = turn;
+}
+
 void TTiffGraphic::ReadImage(TStream& stream, int index) {
+    orientation_ = ORIENTATION_TOPLEFT;
+    ReadStoredPage(stream, index);
+    // Every layout is read as stored and turned here, the same way.
+    if (gTurnByOrientation && OrientationTurns(orientation_)) {
+        Bitmap stored;
+        AssignTo(stored);
+        const uint8_t compression = tiffCompression_;
+        Assign(ApplyOrientation(stored, orientation_));
+        tiffCompression_ = compression;
+    }
+}
+
+void TTiffGraphic::ReadStoredPage(TStream& stream, int index) {
     TMemoryStream temp;
     TMemoryStream& source = prepareForReading(stream, temp);
     const uint64_t fileSize = uint64_t(std::max<int64_t>(0, source.Size()));
@@ -425,6 +446,9 @@ void TTiffGraphic::ReadImage(TStream& stream, int index) {
     PageInfo p;
     readSizeTags(tif, p);
     readLayoutTags(tif, p);
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    orientation_ = orientation;
 
     uint16_t unit = RESUNIT_INCH;
     if (!TIFFGetField(tif, TIFFTAG_RESOLUTIONUNIT, &unit)) unit = RESUNIT_INCH;
@@ -435,6 +459,11 @@ void TTiffGraphic::ReadImage(TStream& stream, int index) {
         TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yRes) ? dpiFromResolution(yRes, unit) : 0;
 
     if (p.compression == COMPRESSION_LZW) throw EZeradudaError("LZW not supported");
+    if (tiffsamples::IsDeepPage(tif)) {
+        checkImageSize(tif, p, fileSize);
+        ReadDeepPage(tif, p.compression, xDpi, yDpi);
+        return;
+    }
 
     bool rgba = p.compression == COMPRESSION_JPEG || TIFFIsTiled(tif) ||
                 p.photometric == PHOTOMETRIC_SEPARATED || p.photometric == PHOTOMETRIC_YCBCR ||
@@ -499,23 +528,20 @@ void TTiffGraphic::ReadImage(TStream& stream, int index) {
     const int width = int(p.width), height = int(p.height);
     NewImage(width, height, format, paletteArg, xDpi, yDpi);
 
-    const int code = codeFromFileCompression(tif, p.compression);
-    if (code < 0) throw ETiffError("Unsupported compression tag, " + std::to_string(p.compression));
-    // JPEG pages are read, but this class writes no JPEG: keep the default.
-    if (code != tcJPEG) SetCompression(code);
+    KeepFileCompression(tif, p.compression);
 
     if (rgba) {
         const uint64_t pixels = uint64_t(p.width) * p.height;
         auto raster = allocateBuffer(pixels * 4);
         auto* px = reinterpret_cast<uint32_t*>(raster.get());
-        if (!TIFFReadRGBAImage(tif, p.width, p.height, px, 1)) {
+        // Rows as stored, top row first: ReadImage turns them by the tag.
+        if (!TIFFReadRGBAImageOriented(tif, p.width, p.height, px, orientation, 1)) {
             const std::string why = handle.reason();
             tiffFail(why.empty() ? std::string("TIFFReadRGBAImage") : "TIFFReadRGBAImage: " + why);
         }
-        // The raster's first row is the bottom of the picture.
         for (int r = 0; r < height; ++r) {
             const uint32_t* s = px + size_t(r) * p.width;
-            const int y = height - 1 - r;
+            const int y = r;
             if (format == ifTrueColor) {
                 uint8_t* d = ScanLine(y);
                 for (int x = 0; x < width; ++x, d += 3) {
@@ -599,6 +625,31 @@ void TTiffGraphic::ReadImage(TStream& stream, int index) {
     if (invert) TNegativeTransform().Apply(*this);
 }
 
+void TTiffGraphic::KeepFileCompression(TIFF* tif, uint16_t compression) {
+    const int code = codeFromFileCompression(tif, compression);
+    // Whatever libtiff decodes is read (ZSTD, LZMA, WebP, LogLuv, old JPEG...);
+    // pages in a compression this class does not write keep the default.
+    if (code < 0 && !TIFFIsCODECConfigured(compression))
+        throw ETiffError("Unsupported compression tag, " + std::to_string(compression));
+    if (code >= 0 && code != tcJPEG && CompressionAllowed(ImageFormat(), code))
+        SetCompression(code);
+}
+
+void TTiffGraphic::ReadDeepPage(TIFF* tif, uint16_t compression, uint16_t xDpi, uint16_t yDpi) {
+    Bitmap page;
+    try {
+        page = tiffsamples::DecodeDeepPage(tif, gMaxPixels);
+    } catch (const tiffsamples::DeepSampleError& e) {
+        tiffFail(e.what());
+    }
+    NewImage(page.Width(), page.Height(), page.Depth() == 8 ? ifGray256 : ifTrueColor, nullptr,
+             xDpi, yDpi);
+    KeepFileCompression(tif, compression);
+    const size_t bytes = std::min<size_t>(size_t(RowBytes()), size_t(page.RowBytes()));
+    for (int y = 0; y < page.Height(); ++y)
+        std::memcpy(ScanLine(y), page.ScanLine(y), bytes);
+}
+
 void TTiffGraphic::ReadFileHeader(const std::string& fileName, int index) {
     probeStream_.LoadFromFile(fileName);
     Probe(index);
@@ -636,8 +687,12 @@ void TTiffGraphic::Probe(int index) {
 
     readLayoutTags(tif, p);
     fileCompression_ = p.compression;
-    computeBits(tif, p);
-    headerBitsPerPixel_ = p.bits;
+    if (tiffsamples::IsDeepPage(tif)) {
+        headerBitsPerPixel_ = tiffsamples::DeepPageDepth(tif);
+    } else {
+        computeBits(tif, p);
+        headerBitsPerPixel_ = p.bits;
+    }
 
     switch (p.compression) {
     case COMPRESSION_NONE:

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+typedef struct tiff TIFF;
+
 namespace lumara {
 
 // Compression codes of the writer (and of what ReadImage found).
@@ -65,9 +67,16 @@ class TTiffGraphic : public TDibGraphic {
     // memory is taken (1 gigapixel unless lowered, e.g. by the fuzzer).
     static void SetMaxImagePixels(uint64_t pixels);
     static uint64_t MaxImagePixels();
+    // Whether pages are turned by their orientation tag (on by default);
+    // Orientation() is the tag of the page read last.
+    static void SetTurnByOrientation(bool turn);
+    int Orientation() const { return orientation_; }
 
   private:
     void WriteTiff(TStream& stream, const char* mode);
+    void ReadStoredPage(TStream& stream, int index);
+    void KeepFileCompression(TIFF* tif, uint16_t compression);
+    void ReadDeepPage(TIFF* tif, uint16_t compression, uint16_t xDpi, uint16_t yDpi);
     void Probe(int index);
 
     uint8_t tiffCompression_ = tcPackbits;
@@ -75,6 +84,7 @@ class TTiffGraphic : public TDibGraphic {
     int headerHeight_ = 0;
     int headerBitsPerPixel_ = 0;
     uint32_t fileCompression_ = 0;
+    int orientation_ = 1;
     TMemoryStream probeStream_;
 };
 

@@ -238,6 +238,10 @@ void TOptionsForm::buildGraphicsTab(QWidget* page) {
     chkAutoReduce_ = check(QStringLiteral("Auto Reduce"), "chkAutoReduce", page);
     chkUseScreen_ = check(QStringLiteral("Use Screen"), "chkUseScreen", page);
     chkFastRefresh_ = check(QStringLiteral("Fast Refresh"), "chkFastRefresh", page);
+    chkTurnByOrientation_ = check(QStringLiteral("Turn pictures by their orientation tag"),
+                                  "chkTurnByOrientation", page);
+    chkColourProfiles_ =
+        check(QStringLiteral("Convert colour profiles to sRGB"), "chkColourProfiles", page);
 
     auto* left = new QVBoxLayout;
     left->addWidget(grpFaxQuality_);
@@ -247,6 +251,8 @@ void TOptionsForm::buildGraphicsTab(QWidget* page) {
     checks->addWidget(chkAutoReduce_);
     checks->addWidget(chkUseScreen_);
     checks->addWidget(chkFastRefresh_);
+    checks->addWidget(chkTurnByOrientation_);
+    checks->addWidget(chkColourProfiles_);
     checks->addStretch(1);
     auto* right = new QVBoxLayout;
     right->addWidget(grpPhotoCd_);
@@ -258,7 +264,8 @@ void TOptionsForm::buildGraphicsTab(QWidget* page) {
 
     for (TRadioGroup* g : {grpFaxQuality_, grpPhotoCd_, grpJpegPalette_})
         connect(g, &TRadioGroup::Changed, this, &TOptionsForm::controlChanged);
-    for (QCheckBox* b : {chkAutoReduce_, chkUseScreen_, chkFastRefresh_})
+    for (QCheckBox* b : {chkAutoReduce_, chkUseScreen_, chkFastRefresh_, chkTurnByOrientation_,
+                         chkColourProfiles_})
         connect(b, &QCheckBox::toggled, this, &TOptionsForm::controlChanged);
 }
 
@@ -404,6 +411,8 @@ void TOptionsForm::loadControls() {
     chkAutoReduce_->setChecked(o.AutoReduce);
     chkUseScreen_->setChecked(o.UseScreen);
     chkFastRefresh_->setChecked(o.FastRefresh);
+    chkTurnByOrientation_->setChecked(o.TurnByOrientation);
+    chkColourProfiles_->setChecked(o.ConvertColourProfiles);
     grpEffectsSpeed_->SetItemIndex(o.EffectsSpeed);
     grpSvgaPalette_->SetItemIndex(o.SvgaPalette);
     grpTextPosition_->SetItemIndex(o.TextPosition);
@@ -530,6 +539,8 @@ TOptions TOptionsForm::Boxes() const {
     b.AutoReduce = chkAutoReduce_->isChecked();
     b.UseScreen = chkUseScreen_->isChecked();
     b.FastRefresh = chkFastRefresh_->isChecked();
+    b.TurnByOrientation = chkTurnByOrientation_->isChecked();
+    b.ConvertColourProfiles = chkColourProfiles_->isChecked();
     b.EffectsSpeed = index(grpEffectsSpeed_, options_.EffectsSpeed);
     b.SvgaPalette = index(grpSvgaPalette_, options_.SvgaPalette);
     b.TextPosition = index(grpTextPosition_, options_.TextPosition);

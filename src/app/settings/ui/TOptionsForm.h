@@ -126,6 +126,8 @@ class TOptionsForm : public QDialog {
     QCheckBox* chkAutoReduce_;
     QCheckBox* chkUseScreen_;
     QCheckBox* chkFastRefresh_;
+    QCheckBox* chkTurnByOrientation_;
+    QCheckBox* chkColourProfiles_;
     // Slideshow
     TRadioGroup* grpEffectsSpeed_;
     QLabel* lblDelay_;
