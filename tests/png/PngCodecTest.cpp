@@ -604,11 +604,13 @@ TEST_P(PngBitmapSave, SameBytesAsAssignThenSave) {
     const auto expected = save(viaObject);
 
     TPngGraphic direct;
+    direct.NewImage(2, 3, ifGray16, nullptr, 0, 0); // its own picture stays
     direct.Interlaced = interlaced;
     TMemoryStream out;
     direct.SaveBitmapToStream(bmp, out);
     EXPECT_EQ(out.Data(), expected);
-    EXPECT_TRUE(direct.GetEmpty());
+    EXPECT_EQ(direct.GetWidth(), 2);
+    EXPECT_EQ(direct.ImageFormat(), ifGray16);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -507,16 +507,14 @@ void TPngGraphic::SaveToStream(TStream& stream) {
 
 void TPngGraphic::SaveBitmapToStream(const Bitmap& bitmap, TStream& stream) {
     if (bitmap.Depth() != 24) {
-        // Palette pictures take the object's own way, which sorts gray
-        // ramps from colour palettes.
-        Assign(bitmap);
-        try {
-            SaveToStream(stream);
-        } catch (...) {
-            FreeImage();
-            throw;
-        }
-        FreeImage();
+        // Palette pictures take the object's way, which sorts gray ramps
+        // from colour palettes; a second object leaves this one's picture be.
+        TPngGraphic copy;
+        copy.Gamma = Gamma;
+        copy.CompressionLevel = CompressionLevel;
+        copy.Interlaced = Interlaced;
+        copy.Assign(bitmap);
+        copy.SaveToStream(stream);
         return;
     }
     if (bitmap.Empty() || bitmap.Width() <= 0 || bitmap.Height() <= 0)

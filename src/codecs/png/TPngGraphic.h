@@ -18,7 +18,8 @@ class TPngGraphic : public TDibGraphic {
 
     void SaveToStream(TStream& stream) override;
     // Writes a bitmap as SaveToStream would after Assign(bitmap), straight
-    // from its rows when it is true colour (no copy of the picture).
+    // from its rows when it is true colour (no copy of the picture). The
+    // object's own picture is left as it is.
     void SaveBitmapToStream(const Bitmap& bitmap, TStream& stream);
     // The same through a temporary file that replaces path only when complete.
     void SaveBitmapToFile(const Bitmap& bitmap, const std::string& path);
