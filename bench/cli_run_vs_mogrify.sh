@@ -30,7 +30,9 @@ lumara_ms=$(( (e - s) / 1000000 ))
 
 s=$(date +%s%N)
 # mogrify stops at the first broken file, so it gets only the good ones.
-ls "$work"/in/f* | xargs -P 2 -n 50 mogrify -path "$work/out-im" -format png -negate -gamma 1.2
+# Two processes of one thread each, as lumara-cli's two jobs.
+ls "$work"/in/f* | MAGICK_THREAD_LIMIT=1 OMP_NUM_THREADS=1 \
+  xargs -P 2 -n 50 mogrify -path "$work/out-im" -format png -negate -gamma 1.2
 e=$(date +%s%N)
 im_ms=$(( (e - s) / 1000000 ))
 

@@ -91,16 +91,9 @@ void WriteImageFile(const Bitmap& bitmap, const std::string& path, int type,
     }
     case stPng: {
         TPngGraphic png;
-        png.Assign(bitmap);
         png.Interlaced = options.Progressive;
         png.CompressionLevel = 1;
-        try {
-            png.SaveToFile(path);
-        } catch (...) {
-            png.FreeImage();
-            throw;
-        }
-        png.FreeImage();
+        png.SaveBitmapToFile(bitmap, path);
         return;
     }
     case stTga: {

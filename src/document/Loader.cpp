@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <set>
 
@@ -380,6 +381,30 @@ bool TLoader::TransferLibraryImage(const LoadSettings& settings) {
     return doc_.TransferFromLibrary(true, false);
 }
 
+bool TLoader::TakeTrueColor(TDibGraphic& codec, const LoadSettings& settings) {
+    DocumentState& s = doc_.state;
+    // Palette pictures and pictures to be reduced for the screen take the
+    // imaging library's way; a true-colour one is the surface as it is, so
+    // its rows are copied once instead of through a packed DIB and a handle.
+    const bool reduce = settings.AutoReduce && s.DisplayBitsPerPixel == 8;
+    if (codec.ImageFormat() != ifTrueColor || reduce) return false;
+    Bitmap image;
+    image.CreateUninitialized(codec.GetWidth(), codec.GetHeight(), 24);
+    image.xPelsPerMeter = codec.InfoHeader().biXPelsPerMeter;
+    image.yPelsPerMeter = codec.InfoHeader().biYPelsPerMeter;
+    const size_t bytes = size_t(image.Width()) * 3;
+    for (int y = 0; y < image.Height(); ++y)
+        std::memcpy(image.ScanLine(y), codec.ScanLine(y), bytes);
+    codec.FreeImage();
+    doc_.CloseLibraryImage();
+    doc_.surface = std::move(image);
+    s.ImageWidth = doc_.surface.Width();
+    s.ImageHeight = doc_.surface.Height();
+    s.ImageBitsPerPixel = 24;
+    s.ColorPlanes = 1;
+    return true;
+}
+
 bool TLoader::DecodeOwnCodec(const LoadSettings& settings) {
     DocumentState& s = doc_.state;
     const FileType* type = FindFileType(s.CurrentExt);
@@ -414,6 +439,7 @@ bool TLoader::DecodeOwnCodec(const LoadSettings& settings) {
             s.ImageHeight = codec->GetHeight();
             s.ImageBitsPerPixel = int16_t(recordedDepth(codec->InfoHeader().biBitCount));
         }
+        if (TakeTrueColor(*codec, settings)) return true;
         const PackedDib packed = codec->CreatePackedDib();
         codec->FreeImage();
         if (packed.empty()) throw EOutOfMemory("not enough memory for the picture");

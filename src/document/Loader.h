@@ -18,6 +18,7 @@ class TPcxGraphic;
 class TTgaGraphic;
 class TTiffGraphic;
 class TPngGraphic;
+class TDibGraphic;
 class TJPEGImage;
 
 enum ProbeResult : int {
@@ -91,6 +92,9 @@ class TLoader {
     int ProbeOwnCodec(const FileType& type);
     int ProbeLibrary();
     bool DecodeOwnCodec(const LoadSettings& settings);
+    // Moves a true-colour picture from an own codec straight to the surface;
+    // false when it must go through the imaging library.
+    bool TakeTrueColor(TDibGraphic& codec, const LoadSettings& settings);
     bool DecodeJpeg(const LoadSettings& settings);
     bool TransferLibraryImage(const LoadSettings& settings);
     void Fail(const std::string& reason);

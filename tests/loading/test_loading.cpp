@@ -3,10 +3,16 @@
 #include "document/Loader.h"
 
 #include "../support/MultiPageFiles.h"
+#include "codecs/gbm/TBmpGraphic.h"
+#include "codecs/gbm/TTgaGraphic.h"
+#include "codecs/imglib/ImgLib.h"
 #include "codecs/model/Exceptions.h"
+#include "codecs/png/TPngGraphic.h"
+#include "codecs/tiff/TTiffGraphic.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -290,6 +296,68 @@ TEST(Metafile, RefusesWhatItCannotPlay) {
                  EInvalidGraphic);
     EXPECT_THROW(RenderMetafileData(nullptr, 0, 0), EInvalidGraphic);
 }
+
+struct TrueColourCase {
+    const char* name;
+    const char* file;
+    TDibGraphic* (*codecOf)(TLoader&);
+};
+
+class TrueColourOwnCodecs : public LoadingTest,
+                            public testing::WithParamInterface<TrueColourCase> {};
+
+// True-colour pictures skip the imaging library on their way to the surface;
+// what arrives is what the library's way gives.
+TEST_P(TrueColourOwnCodecs, SameSurfaceAsThroughTheLibrary) {
+    const TrueColourCase& c = GetParam();
+    Bitmap src = sample(24);
+    src.xPelsPerMeter = 3780;
+    src.yPelsPerMeter = 5906;
+    WriteImageFile(src, path(c.file), SaveTypeForExtension(c.file));
+
+    Document doc;
+    TLoader loader(doc);
+    ASSERT_TRUE(open(doc, loader, path(c.file))) << loader.LastError();
+
+    Document viaLibrary;
+    TLoader reference(viaLibrary);
+    viaLibrary.state.CurrentFile = path(c.file);
+    ASSERT_EQ(reference.OpenByType(LoadSettings{}), prImage);
+    TDibGraphic* codec = c.codecOf(reference);
+    codec->LoadFromFile(path(c.file));
+    const PackedDib packed = codec->CreatePackedDib();
+    viaLibrary.state.ImgHandle = ImgFromDIB(packed);
+    ASSERT_NE(viaLibrary.state.ImgHandle, 0u);
+    ASSERT_TRUE(viaLibrary.TransferFromLibrary(true, false));
+    // What the decode does after either way for a true-colour screen.
+    const LoadSettings settings;
+    if (viaLibrary.state.DisplayBitsPerPixel > 8 && settings.FastRefresh && settings.AutoReduce)
+        viaLibrary.MakeDeviceDependent();
+
+    const Bitmap& a = doc.surface;
+    const Bitmap& b = viaLibrary.surface;
+    EXPECT_EQ(a.Depth(), 24);
+    EXPECT_TRUE(a.SamePixels(b));
+    EXPECT_EQ(std::memcmp(a.Bits(), b.Bits(), a.ImageSize()), 0); // row padding too
+    EXPECT_EQ(a.xPelsPerMeter, b.xPelsPerMeter);
+    EXPECT_EQ(a.yPelsPerMeter, b.yPelsPerMeter);
+    EXPECT_EQ(a.palette, b.palette);
+    EXPECT_EQ(a.handleType, b.handleType);
+    EXPECT_EQ(doc.state.ImageWidth, viaLibrary.state.ImageWidth);
+    EXPECT_EQ(doc.state.ImageHeight, viaLibrary.state.ImageHeight);
+    EXPECT_EQ(doc.state.ImageBitsPerPixel, viaLibrary.state.ImageBitsPerPixel);
+    EXPECT_EQ(doc.state.ColorPlanes, viaLibrary.state.ColorPlanes);
+    EXPECT_EQ(doc.state.ImgHandle, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrueColourOwnCodecs,
+    testing::Values(
+        TrueColourCase{"bmp", "a.bmp", [](TLoader& l) -> TDibGraphic* { return l.Bmp.get(); }},
+        TrueColourCase{"tga", "b.tga", [](TLoader& l) -> TDibGraphic* { return l.Tga.get(); }},
+        TrueColourCase{"png", "c.png", [](TLoader& l) -> TDibGraphic* { return l.Png.get(); }},
+        TrueColourCase{"tif", "d.tif", [](TLoader& l) -> TDibGraphic* { return l.Tiff.get(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoadingTest, EightBitScreenReducesTrueColourTo236Colours) {
     // A picture with far more than 236 colours.

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -208,6 +210,31 @@ TEST(Bitmap, CreateAndRowBytes) {
     EXPECT_EQ(Bitmap::RowBytesFor(1, 1), 4);
     Bitmap b(2, 2, 1);
     EXPECT_EQ(b.palette, (Palette{0x000000, 0xFFFFFF}));
+}
+
+TEST(Bitmap, UninitializedCreateZeroesOnlyTheRowTails) {
+    struct Case {
+        int w, h, depth;
+    };
+    for (Case c : {Case{3, 5, 1}, Case{9, 4, 1}, Case{8, 2, 1}, Case{5, 3, 4}, Case{5, 3, 8},
+                   Case{5, 7, 24}, Case{4, 3, 24}, Case{0, 3, 24}}) {
+        // Freed memory full of ones is what the allocator is likely to hand back.
+        {
+            Bitmap dirty(c.w, c.h, c.depth);
+            std::memset(dirty.Bits(), 0xFF, dirty.ImageSize());
+        }
+        Bitmap b;
+        b.CreateUninitialized(c.w, c.h, c.depth);
+        const Bitmap zeroed(c.w, c.h, c.depth);
+        EXPECT_EQ(b.RowBytes(), zeroed.RowBytes());
+        EXPECT_EQ(b.ImageSize(), zeroed.ImageSize());
+        EXPECT_EQ(b.Depth(), zeroed.Depth());
+        EXPECT_EQ(b.palette, zeroed.palette);
+        const size_t whole = size_t(c.w) * size_t(b.Depth()) / 8;
+        for (int y = 0; y < c.h; ++y)
+            for (size_t i = whole; i < size_t(b.RowBytes()); ++i)
+                ASSERT_EQ(b.ScanLine(y)[i], 0) << c.w << "@" << c.depth << " row " << y;
+    }
 }
 
 TEST(Bitmap, CreateFailuresLeaveItEmpty) {

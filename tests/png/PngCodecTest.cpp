@@ -567,3 +567,125 @@ TEST(PngCodec, SavesAndLoadsThroughFiles) {
         for (int x = 0; x < 17; ++x)
             ASSERT_EQ(back.GetPaletteIndex(x, y), src.GetPaletteIndex(x, y));
 }
+
+// ---- writing a surface bitmap straight from its rows
+
+struct BitmapSaveCase {
+    const char* name;
+    int depth;
+    bool grayPalette;
+    int32_t pelsX, pelsY;
+};
+
+class PngBitmapSave : public testing::TestWithParam<std::tuple<BitmapSaveCase, bool>> {};
+
+// The direct writer gives the same file as taking the bitmap into the object first.
+TEST_P(PngBitmapSave, SameBytesAsAssignThenSave) {
+    const auto [c, interlaced] = GetParam();
+    Bitmap bmp(37, 13, c.depth);
+    if (c.grayPalette) bmp.palette = GrayPalette(1 << c.depth);
+    bmp.xPelsPerMeter = c.pelsX;
+    bmp.yPelsPerMeter = c.pelsY;
+    for (int y = 0; y < bmp.Height(); ++y)
+        for (int x = 0; x < bmp.Width(); ++x) {
+            if (c.depth == 24) {
+                uint8_t* p = bmp.ScanLine(y) + 3 * x;
+                p[0] = uint8_t(x * 7 + y);
+                p[1] = uint8_t(y * 29 + x * 3);
+                p[2] = uint8_t((x ^ y) * 13);
+            } else {
+                bmp.SetPixelIndex(x, y, (x * 5 + y * 3) % (1 << c.depth));
+            }
+        }
+
+    TPngGraphic viaObject;
+    viaObject.Interlaced = interlaced;
+    viaObject.Assign(bmp);
+    const auto expected = save(viaObject);
+
+    TPngGraphic direct;
+    direct.NewImage(2, 3, ifGray16, nullptr, 0, 0); // its own picture stays
+    direct.Interlaced = interlaced;
+    TMemoryStream out;
+    direct.SaveBitmapToStream(bmp, out);
+    EXPECT_EQ(out.Data(), expected);
+    EXPECT_EQ(direct.GetWidth(), 2);
+    EXPECT_EQ(direct.ImageFormat(), ifGray16);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Depths, PngBitmapSave,
+    testing::Combine(testing::Values(BitmapSaveCase{"rgb", 24, false, 0, 0},
+                                     BitmapSaveCase{"rgb150dpi", 24, false, 5906, 5906},
+                                     BitmapSaveCase{"rgbOddPels", 24, false, 3779, 11811},
+                                     BitmapSaveCase{"gray8", 8, true, 0, 0},
+                                     BitmapSaveCase{"colour8", 8, false, 2835, 2835},
+                                     BitmapSaveCase{"colour4", 4, false, 0, 0},
+                                     BitmapSaveCase{"mono", 1, false, 0, 0}),
+                     testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) ? "Interlaced" : "Plain");
+    });
+
+TEST(PngCodec, DirectBitmapSaveToAFailingStreamRaises) {
+    TPngGraphic png;
+    Bitmap bmp(4, 4, 24);
+    FailingStream out;
+    EXPECT_THROW(png.SaveBitmapToStream(bmp, out), EPNGError);
+}
+
+TEST(PngCodec, DirectBitmapSaveRefusesAnEmptyBitmap) {
+    TPngGraphic png;
+    TMemoryStream out;
+    EXPECT_THROW(png.SaveBitmapToStream(Bitmap(), out), EPNGError);
+    EXPECT_EQ(out.Size(), 0);
+}
+
+// The filter byte before each row of the image data, for a non-interlaced file.
+std::vector<int> rowFilters(const std::vector<uint8_t>& png, size_t rowBytes, uint32_t rows) {
+    std::vector<uint8_t> idat;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const size_t length = size_t(png[at]) << 24 | size_t(png[at + 1]) << 16 |
+                              size_t(png[at + 2]) << 8 | png[at + 3];
+        if (std::string(png.begin() + long(at) + 4, png.begin() + long(at) + 8) == "IDAT")
+            idat.insert(idat.end(), png.begin() + long(at) + 8,
+                        png.begin() + long(at + 8 + length));
+        at += length + 12;
+    }
+    std::vector<uint8_t> raw((rowBytes + 1) * rows);
+    uLongf size = uLongf(raw.size());
+    if (uncompress(raw.data(), &size, idat.data(), uLong(idat.size())) != Z_OK) return {};
+    std::vector<int> filters;
+    for (uint32_t y = 0; y < rows; ++y)
+        filters.push_back(raw[y * (rowBytes + 1)]);
+    return filters;
+}
+
+struct FilterCase {
+    const char* name;
+    TImageFormat format;
+    int bytesPerRowOf9;
+    int filter; // expected on every row
+};
+
+class PngFilters : public testing::TestWithParam<FilterCase> {};
+
+// Eight-bit gray and colour rows are all filtered "up"; palette and packed
+// rows are written as they are.
+TEST_P(PngFilters, OneFilterForEveryRow) {
+    const FilterCase& c = GetParam();
+    TPngGraphic png;
+    png.NewImage(9, 6, c.format, nullptr, 0, 0);
+    fillPattern(png);
+    png.Interlaced = false;
+    const auto filters = rowFilters(save(png), size_t(c.bytesPerRowOf9), 6);
+    EXPECT_EQ(filters, std::vector<int>(6, c.filter));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PngFilters,
+                         testing::Values(FilterCase{"rgb", ifTrueColor, 27, 2},
+                                         FilterCase{"gray", ifGray256, 9, 2},
+                                         FilterCase{"palette", ifColor256, 9, 0},
+                                         FilterCase{"mono", ifBlackWhite, 2, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });

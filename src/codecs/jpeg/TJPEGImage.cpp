@@ -31,6 +31,20 @@ constexpr uint64_t kPixelsPerByte = 1024;
 constexpr uint64_t kMaxOutputBytes = uint64_t(4) << 30;
 constexpr int kRowsPerBatch = 16;
 
+// Zeroes the rows of a bitmap from `from` to its end when it goes out of scope.
+struct UnwrittenRows {
+    explicit UnwrittenRows(Bitmap& b) : bitmap(b) {}
+    Bitmap& bitmap;
+    int from = 0;
+    UnwrittenRows(const UnwrittenRows&) = delete;
+    UnwrittenRows& operator=(const UnwrittenRows&) = delete;
+    ~UnwrittenRows() {
+        if (from < bitmap.Height())
+            std::memset(bitmap.ScanLine(from), 0,
+                        size_t(bitmap.Height() - from) * size_t(bitmap.RowBytes()));
+    }
+};
+
 // libjpeg reports errors by calling error_exit, which must not return; we
 // jump back to the setjmp of the wrapper that made the libjpeg call. Those
 // wrappers hold no C++ objects, and the exception is raised by their callers.
@@ -647,7 +661,10 @@ void TJPEGImage::decode(Bitmap& target, int dither, bool force24) {
 
     const int width = int(ci.output_width);
     const int height = int(ci.output_height);
-    target.Create(width, height, depth);
+    // Every row is written by the decode; the rows it does not reach (an
+    // error, an abort) are zeroed on the way out, as a fresh bitmap would be.
+    target.CreateUninitialized(width, height, depth);
+    UnwrittenRows unwritten{target};
     target.xPelsPerMeter = ci.saw_JFIF_marker ? pelsPerMeter(ci.density_unit, ci.X_density) : 0;
     target.yPelsPerMeter = ci.saw_JFIF_marker ? pelsPerMeter(ci.density_unit, ci.Y_density) : 0;
 
@@ -718,6 +735,7 @@ void TJPEGImage::decode(Bitmap& target, int dither, bool force24) {
                 }
             }
             y += done;
+            unwritten.from = std::max(unwritten.from, y);
             warningCount_ = d.err.warnings;
             firstWarning_ = d.err.firstWarning;
             if (!ok) throwJpegError(d.err);

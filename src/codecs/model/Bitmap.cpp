@@ -107,7 +107,7 @@ Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
     return *this;
 }
 
-void Bitmap::Create(int width, int height, int depth) {
+void Bitmap::allocate(int width, int height, int depth) {
     Release();
     depth = normalDepth(depth);
     const int64_t row = RowBytesFor(width, depth);
@@ -117,13 +117,29 @@ void Bitmap::Create(int width, int height, int depth) {
     if (size > (uint64_t(1) << 40)) throw EOutOfMemory("CreateDibSection failed");
     auto bits = AllocatePixels(size_t(size));
     if (!bits) throw EOutOfMemory("CreateDibSection failed");
-    std::memset(bits.get(), 0, size_t(size));
     bits_ = std::move(bits);
     width_ = width;
     height_ = height;
     depth_ = depth;
     rowBytes_ = int(row);
     palette = defaultPaletteFor(depth);
+}
+
+void Bitmap::Create(int width, int height, int depth) {
+    allocate(width, height, depth);
+    std::memset(bits_.get(), 0, ImageSize());
+}
+
+void Bitmap::CreateUninitialized(int width, int height, int depth) {
+    allocate(width, height, depth);
+    // The bytes past the last pixel of a row reach files (BMP rows are
+    // written whole): they stay zero as with Create, and so do the spare
+    // bits of a row's last byte at 1 and 4 bits.
+    const size_t whole = size_t(width_) * size_t(depth_) / 8;
+    const size_t pad = size_t(rowBytes_) - whole;
+    if (pad == 0) return;
+    for (int y = 0; y < height_; ++y)
+        std::memset(ScanLine(y) + whole, 0, pad);
 }
 
 void Bitmap::Release() {

@@ -28,6 +28,10 @@ class Bitmap {
     // Raises EOutOfMemory "CreateDibSection failed" when the size overflows or
     // the memory cannot be had; the bitmap is then empty.
     void Create(int width, int height, int depth);
+    // As Create, but only the padding at the end of each row is zeroed: for
+    // callers that write every pixel (decoders, copies), which spares a pass
+    // over the whole picture. The pixels are undefined until written.
+    void CreateUninitialized(int width, int height, int depth);
     void Release();
     bool Empty() const { return !bits_; }
 
@@ -67,6 +71,8 @@ class Bitmap {
     bool SamePixels(const Bitmap& other) const;
 
   private:
+    void allocate(int width, int height, int depth);
+
     std::unique_ptr<uint8_t[]> bits_;
     int width_ = 0;
     int height_ = 0;

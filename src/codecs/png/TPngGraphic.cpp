@@ -2,6 +2,7 @@
 
 #include "codecs/model/Exceptions.h"
 #include "codecs/model/Palettes.h"
+#include "codecs/model/Stream.h"
 
 #include <png.h>
 
@@ -209,6 +210,12 @@ bool writeStage(PngContext& c, const WriteSetup& w, png_bytep* rows) {
     png_set_pHYs(c.png, c.info, w.xPelsPerMetre, w.yPelsPerMetre, PNG_RESOLUTION_METER);
     if (w.writeGamma) png_set_gAMA(c.png, c.info, w.gamma);
     if (w.zlibLevel >= 0) png_set_compression_level(c.png, w.zlibLevel);
+    // libpng tries all five filters on every row of an 8-bit picture and keeps
+    // the best guess, which costs more than the compression it buys (a few
+    // percent on photos): the "up" filter alone is the cheapest that still
+    // helps deflate. Palette and low-depth pictures keep libpng's no filter.
+    if (w.bitDepth == 8 && w.colorType != PNG_COLOR_TYPE_PALETTE)
+        png_set_filter(c.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
     png_write_info(c.png, c.info);
     if (w.colorType == PNG_COLOR_TYPE_RGB) png_set_bgr(c.png);
     const int passes = w.interlaced ? png_set_interlace_handling(c.png) : 1;
@@ -426,14 +433,35 @@ void TPngGraphic::Read(TStream& stream, bool headerOnly, bool storeHeader) {
     if (!readRowsStage(c, s.passes, rows.data(), h.height)) fail(c);
 }
 
-void TPngGraphic::SaveToStream(TStream& stream) {
+namespace {
+
+int zlibLevelFor(uint8_t compressionLevel) {
+    static constexpr int kLevels[] = {1, 5, 9};
+    return compressionLevel < 3 ? kLevels[compressionLevel] : -1;
+}
+
+void writePng(TStream& stream, WriteSetup& w, png_bytep* rows) {
     PngContext c(true);
     c.stream = &stream;
     c.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &c, pngErrorFn, pngWarningFn);
     if (!c.png) throw EPNGError("png_create_write_struct failed");
     c.info = png_create_info_struct(c.png);
     if (!c.info) throw EPNGError("png_create_info_struct failed");
+    if (!writeStage(c, w, rows)) fail(c);
+}
 
+// Resolution as the codec object would carry it after taking the bitmap:
+// rounded to whole dots per inch, the screen's when the bitmap has none.
+png_uint_32 pelsAsAssigned(int32_t pels, int screenDpi) {
+    int dpi = pels > 0 ? PelsPerMeterToDpi(pels) : 0;
+    if (dpi < 0 || dpi > 65535) dpi = 0;
+    const int32_t stored = DpiToPelsPerMeter(dpi ? dpi : screenDpi);
+    return png_uint_32(std::max(0, DpiToPelsPerMeter(PelsPerMeterToDpi(stored))));
+}
+
+} // namespace
+
+void TPngGraphic::SaveToStream(TStream& stream) {
     WriteSetup w;
     w.width = png_uint_32(std::max(0, GetWidth()));
     w.height = png_uint_32(std::max(0, GetHeight()));
@@ -469,25 +497,55 @@ void TPngGraphic::SaveToStream(TStream& stream) {
     w.yPelsPerMetre = png_uint_32(std::max(0, DpiToPelsPerMeter(YDotsPerInch())));
     w.writeGamma = std::isfinite(Gamma) && Gamma > 0.0 && Gamma < 21474.0;
     w.gamma = Gamma;
-    switch (CompressionLevel) {
-    case 0:
-        w.zlibLevel = 1;
-        break;
-    case 1:
-        w.zlibLevel = 5;
-        break;
-    case 2:
-        w.zlibLevel = 9;
-        break;
-    default:
-        w.zlibLevel = -1;
-        break;
-    }
+    w.zlibLevel = zlibLevelFor(CompressionLevel);
 
     std::vector<png_bytep> rows(w.height);
     for (png_uint_32 y = 0; y < w.height; ++y)
         rows[y] = ScanLine(int(y));
-    if (!writeStage(c, w, rows.data())) fail(c);
+    writePng(stream, w, rows.data());
+}
+
+void TPngGraphic::SaveBitmapToStream(const Bitmap& bitmap, TStream& stream) {
+    if (bitmap.Depth() != 24) {
+        // Palette pictures take the object's way, which sorts gray ramps
+        // from colour palettes; a second object leaves this one's picture be.
+        TPngGraphic copy;
+        copy.Gamma = Gamma;
+        copy.CompressionLevel = CompressionLevel;
+        copy.Interlaced = Interlaced;
+        copy.Assign(bitmap);
+        copy.SaveToStream(stream);
+        return;
+    }
+    if (bitmap.Empty() || bitmap.Width() <= 0 || bitmap.Height() <= 0)
+        throw EPNGError("There is no picture to save.");
+    WriteSetup w;
+    w.width = png_uint_32(bitmap.Width());
+    w.height = png_uint_32(bitmap.Height());
+    w.bitDepth = 8;
+    w.colorType = PNG_COLOR_TYPE_RGB;
+    w.interlaced = Interlaced;
+    w.xPelsPerMetre = pelsAsAssigned(bitmap.xPelsPerMeter, ScreenDotsPerInchX());
+    w.yPelsPerMetre = pelsAsAssigned(bitmap.yPelsPerMeter, ScreenDotsPerInchY());
+    w.writeGamma = std::isfinite(Gamma) && Gamma > 0.0 && Gamma < 21474.0;
+    w.gamma = Gamma;
+    w.zlibLevel = zlibLevelFor(CompressionLevel);
+    // libpng only reads the rows it is given.
+    std::vector<png_bytep> rows(w.height);
+    for (png_uint_32 y = 0; y < w.height; ++y)
+        rows[y] = const_cast<png_bytep>(bitmap.ScanLine(int(y)));
+    writePng(stream, w, rows.data());
+}
+
+void TPngGraphic::SaveBitmapToFile(const Bitmap& bitmap, const std::string& path) {
+    TFileStream file(path, TFileStream::Mode::AtomicWrite);
+    try {
+        SaveBitmapToStream(bitmap, file);
+    } catch (...) {
+        file.ThrowIfWriteFailed();
+        throw;
+    }
+    file.Commit();
 }
 
 } // namespace lumara

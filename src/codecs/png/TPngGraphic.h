@@ -17,6 +17,12 @@ class TPngGraphic : public TDibGraphic {
     const char* ClassName() const override { return "TPngGraphic"; }
 
     void SaveToStream(TStream& stream) override;
+    // Writes a bitmap as SaveToStream would after Assign(bitmap), straight
+    // from its rows when it is true colour (no copy of the picture). The
+    // object's own picture is left as it is.
+    void SaveBitmapToStream(const Bitmap& bitmap, TStream& stream);
+    // The same through a temporary file that replaces path only when complete.
+    void SaveBitmapToFile(const Bitmap& bitmap, const std::string& path);
     // Reads the PNG at the stream's position (index is not used).
     void ReadImage(TStream& stream, int index) override;
 
