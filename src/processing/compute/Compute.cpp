@@ -314,14 +314,43 @@ void MaskColors(Bitmap& picture, const ColorKey& key, bool background) {
     });
 }
 
+namespace {
+
+// Splits the window tops [0, rows) of Mask Edges into bands for the cores.
+struct EdgeBands {
+    int count = 1;
+    int rows = 0;
+    int Start(int band) const { return int(int64_t(rows) * band / count); }
+};
+
+// The original rows a band of Mask Edges reads but another band may have
+// overwritten by then: the first four window rows of every band but the first,
+// kept before any band starts.
+class EdgeBoundaryRows {
+  public:
+    EdgeBoundaryRows(const Bitmap& picture, const EdgeBands& bands, size_t bytes)
+        : bytes_(bytes), rows_(size_t(bands.count) * 4 * bytes) {
+        for (int k = 1; k < bands.count; ++k)
+            for (int r = 0; r < 4; ++r)
+                std::copy_n(picture.ScanLine(bands.Start(k) + r), bytes, Row(k, r));
+    }
+    const uint8_t* Row(int band, int r) const { return rows_.data() + Offset(band, r); }
+
+  private:
+    uint8_t* Row(int band, int r) { return rows_.data() + Offset(band, r); }
+    size_t Offset(int band, int r) const { return (size_t(band) * 4 + size_t(r)) * bytes_; }
+    size_t bytes_;
+    std::vector<uint8_t> rows_;
+};
+
+} // namespace
+
 void DoMaskEdges(Bitmap& picture, const Bitmap& second, int threshold, int effect,
                  const std::function<void(int)>& progress) {
     RequireSecondPicture(picture, second, "Mask Edges");
     const int width = picture.Width();
     const int rows = picture.Height() - 5; // window tops 0 .. height - 6
     if (rows <= 0 || width < 5) return;
-    // The means come from the unchanged picture, so the target is written in place.
-    const Bitmap copy(picture);
     // Lightness by max + min of a colour, and the mean of 25 values by their sum.
     std::array<int, 511> lightness{};
     for (int s = 0; s < 511; ++s)
@@ -331,25 +360,41 @@ void DoMaskEdges(Bitmap& picture, const Bitmap& second, int threshold, int effec
         mean[size_t(s)] = uint8_t(s / 25);
     const int kept = 255 - effect;
     const size_t bytes = size_t(width) * 3;
-    ParallelRows(rows, int64_t{rows} * width, [&](int i0, int i1) {
+    // The means come from the unchanged picture while the target is written in
+    // place: a band keeps the originals of the rows it has written that its
+    // window still needs (four at most), and the rows at band joins are kept
+    // before the bands start, instead of a copy of the whole picture.
+    const EdgeBands bands{RowBandCount(rows, int64_t{rows} * width), rows};
+    const EdgeBoundaryRows joins(picture, bands, bytes);
+    RunRowBands(bands.count, bands.count, [&](int band, int, int) {
+        const int i0 = bands.Start(band), i1 = bands.Start(band + 1);
+        std::vector<uint8_t> ring(4 * bytes);
+        const auto original = [&](int r) -> const uint8_t* {
+            if (band > 0 && r < i0 + 2) return joins.Row(band, r - i0);
+            if (band + 1 < bands.count && r >= i1 + 2) return joins.Row(band + 1, r - i1);
+            if (r >= i0 + 2 && r < i1 + 2) return ring.data() + size_t(r & 3) * bytes;
+            return picture.ScanLine(r);
+        };
         // Per column and channel, the sum over the five window rows (at most 1275).
         std::vector<uint16_t> column(bytes, 0);
         for (int r = i0; r < i0 + 5; ++r) {
-            const uint8_t* s = copy.ScanLine(r);
+            const uint8_t* s = r < i0 + 2 || r >= i1 + 2 ? original(r) : picture.ScanLine(r);
             for (size_t k = 0; k < bytes; ++k)
                 column[k] = uint16_t(column[k] + s[k]);
         }
         for (int i = i0; i < i1; ++i) {
             if (i > i0) {
-                const uint8_t* gone = copy.ScanLine(i - 1);
-                const uint8_t* added = copy.ScanLine(i + 4);
+                const uint8_t* gone = original(i - 1);
+                const int a = i + 4;
+                const uint8_t* added = a < i1 + 2 ? picture.ScanLine(a) : original(a);
                 for (size_t k = 0; k < bytes; ++k)
                     column[k] = uint16_t(column[k] + added[k] - gone[k]);
             }
-            if (progress && i0 == 0) progress(i * 100 / rows);
+            if (progress && band == 0) progress(i * 100 / rows);
             const int y = i + 2;
-            const uint8_t* centre = copy.ScanLine(y);
             uint8_t* p = picture.ScanLine(y);
+            uint8_t* centre = ring.data() + size_t(y & 3) * bytes;
+            std::copy_n(p, bytes, centre);
             const uint8_t* q = second.ScanLine(y);
             const uint16_t* col = column.data();
             int sb = 0, sg = 0, sr = 0;

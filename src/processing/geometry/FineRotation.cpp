@@ -51,6 +51,17 @@ inline uint8_t Mix(int p00, int p01, int p10, int p11, int fx, int fy) {
     return uint8_t((top * (256 - fy) + bottom * fy + 32768) >> 16);
 }
 
+// The four products of the bilinear weights, shared by the three channels of
+// a pixel: Mix expanded, so exactly the same sums.
+struct Weights {
+    int w00, w01, w10, w11;
+    Weights(int fx, int fy)
+        : w00((256 - fx) * (256 - fy)), w01(fx * (256 - fy)), w10((256 - fx) * fy), w11(fx * fy) {}
+    uint8_t Mix(int p00, int p01, int p10, int p11) const {
+        return uint8_t((p00 * w00 + p01 * w01 + p10 * w10 + p11 * w11 + 32768) >> 16);
+    }
+};
+
 } // namespace
 
 RotatedSize RotatedCanvas(int64_t width, int64_t height, int hundredths) {
@@ -159,9 +170,10 @@ Bitmap RotatePicture(const Bitmap& picture, int hundredths, uint32_t background)
                         const int wy = int((fy >> (kFracBits - 8)) & 255);
                         const uint8_t* p = base + iy * stride + ix * 3;
                         const uint8_t* q = p + stride;
-                        d[0] = Mix(p[0], p[3], q[0], q[3], wx, wy);
-                        d[1] = Mix(p[1], p[4], q[1], q[4], wx, wy);
-                        d[2] = Mix(p[2], p[5], q[2], q[5], wx, wy);
+                        const Weights w(wx, wy);
+                        d[0] = w.Mix(p[0], p[3], q[0], q[3]);
+                        d[1] = w.Mix(p[1], p[4], q[1], q[4]);
+                        d[2] = w.Mix(p[2], p[5], q[2], q[5]);
                     }
                     --x;
                     continue;
