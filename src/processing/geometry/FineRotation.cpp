@@ -8,6 +8,7 @@
 #include <cmath>
 #include <numbers>
 #include <utility>
+#include <vector>
 
 namespace lumara {
 
@@ -142,6 +143,10 @@ Bitmap RotatePicture(const Bitmap& picture, int hundredths, uint32_t background)
             --b;
     };
 
+    // One row of background, copied in runs where the picture does not reach.
+    std::vector<uint8_t> bgRow(size_t(dw) * 3);
+    for (size_t i = 0; i < bgRow.size(); i += 3)
+        std::copy_n(bg, 3, bgRow.data() + i);
     ForEachRowBand(dh, GeometryThreads(int64_t(dw) * dh * 4), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const int64_t fx0 = originX + stepYx * y, fy0 = originY + stepYy * y;
@@ -155,12 +160,12 @@ Bitmap RotatePicture(const Bitmap& picture, int hundredths, uint32_t background)
                  touchA, touchB);
             if (touchA >= touchB) touchA = touchB = 0;
             if (inA >= inB) inA = inB = touchA;
-            for (int x = 0; x < dw; ++x) {
+            // Background on both sides as whole runs; the interior run below
+            // may reach into the right one and then writes over it.
+            std::copy_n(bgRow.data(), size_t(touchA) * 3, row);
+            std::copy_n(bgRow.data(), size_t(dw - touchB) * 3, row + size_t(touchB) * 3);
+            for (int x = touchA; x < touchB; ++x) {
                 uint8_t* d = row + size_t(x) * 3;
-                if (x < touchA || x >= touchB) {
-                    d[0] = bg[0], d[1] = bg[1], d[2] = bg[2];
-                    continue;
-                }
                 if (x == inA && inA < inB) {
                     // The interior run: no checks per pixel.
                     int64_t fx = fx0 + stepXx * x, fy = fy0 + stepXy * x;
