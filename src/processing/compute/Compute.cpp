@@ -368,7 +368,7 @@ struct EdgeTables {
     std::array<uint16_t, 511> lightness{};
     std::array<uint8_t, 25 * 255 + 1> mean{};
     std::array<int, 256> own{}, other{};
-    EdgeTables(int effect) {
+    explicit EdgeTables(int effect) {
         for (int s = 0; s < 511; ++s)
             lightness[size_t(s)] = uint16_t((s * 3600 + 255) / 510);
         for (int s = 0; s <= 25 * 255; ++s)
