@@ -376,6 +376,25 @@ TEST(Compute, MaskEdgesMatchesItsDefinitionOnNoise) {
     }
 }
 
+TEST(Compute, MaskEdgesGivesTheSameBytesHoweverTheRowsAreSplit) {
+    // Bands down to a single window row, so that every band's window reaches
+    // into rows its neighbours have already written.
+    const struct {
+        int width, height, threads;
+    } cases[] = {{7, 11, 6}, {9, 13, 3}, {12, 40, 5}, {6, 9, 4}, {33, 64, 7}, {10, 7, 2}};
+    for (const auto& c : cases) {
+        const lumara::testing::ScopedRowThreading split(RowThreading{c.threads, 0});
+        const Bitmap current = NoiseImage(c.width, c.height, 5);
+        const Bitmap second = NoiseImage(c.width, c.height, 6);
+        for (const int threshold : {0, 300, 3601}) {
+            Bitmap picture = current;
+            DoMaskEdges(picture, second, threshold, 200);
+            EXPECT_TRUE(picture.SamePixels(MaskEdgesByDefinition(current, second, threshold, 200)))
+                << c.width << "x" << c.height << " on " << c.threads << " threads, " << threshold;
+        }
+    }
+}
+
 TEST(Compute, MaskEdgesLeavesPicturesTooSmallForTheWindow) {
     for (const auto& [w, h] : {std::pair{4, 20}, std::pair{20, 5}}) {
         Bitmap picture = Flat(w, h, kBlack);

@@ -314,71 +314,147 @@ void MaskColors(Bitmap& picture, const ColorKey& key, bool background) {
     });
 }
 
+namespace {
+
+// Splits the window tops [0, rows) of Mask Edges into bands for the cores.
+struct EdgeBands {
+    int count = 1;
+    int rows = 0;
+    int Start(int band) const { return int(int64_t(rows) * band / count); }
+};
+
+// The original rows a band of Mask Edges reads but another band may have
+// overwritten by then: the first four window rows of every band but the first,
+// kept before any band starts.
+class EdgeBoundaryRows {
+  public:
+    EdgeBoundaryRows(const Bitmap& picture, const EdgeBands& bands, size_t bytes)
+        : bytes_(bytes), rows_(size_t(bands.count) * 4 * bytes) {
+        for (int k = 1; k < bands.count; ++k)
+            for (int r = 0; r < 4; ++r)
+                std::copy_n(picture.ScanLine(bands.Start(k) + r), bytes, Row(k, r));
+    }
+    const uint8_t* Row(int band, int r) const { return rows_.data() + Offset(band, r); }
+
+  private:
+    uint8_t* Row(int band, int r) { return rows_.data() + Offset(band, r); }
+    size_t Offset(int band, int r) const { return (size_t(band) * 4 + size_t(r)) * bytes_; }
+    size_t bytes_;
+    std::vector<uint8_t> rows_;
+};
+
+// Adds row `added` to the column sums and takes row `gone` from them. The
+// pointers never alias and the inner loop has a fixed count, which lets the
+// compiler use vector lanes at the optimisation level of a release build.
+void SlideColumns(uint16_t* __restrict column, const uint8_t* __restrict added,
+                  const uint8_t* __restrict gone, size_t bytes) {
+    constexpr size_t kLanes = 16;
+    size_t k = 0;
+    for (; k + kLanes <= bytes; k += kLanes)
+        for (size_t j = k; j < k + kLanes; ++j)
+            column[j] = uint16_t(column[j] + added[j] - gone[j]);
+    for (; k < bytes; ++k)
+        column[k] = uint16_t(column[k] + added[k] - gone[k]);
+}
+
+void AddToColumns(uint16_t* __restrict column, const uint8_t* __restrict row, size_t bytes) {
+    for (size_t k = 0; k < bytes; ++k)
+        column[k] = uint16_t(column[k] + row[k]);
+}
+
+// What Mask Edges does with one pixel: the tables of the lightness by max +
+// min, the mean of 25 values by their sum, and the two terms of the blend.
+struct EdgeTables {
+    std::array<uint16_t, 511> lightness{};
+    std::array<uint8_t, 25 * 255 + 1> mean{};
+    std::array<int, 256> own{}, other{};
+    explicit EdgeTables(int effect) {
+        for (int s = 0; s < 511; ++s)
+            lightness[size_t(s)] = uint16_t((s * 3600 + 255) / 510);
+        for (int s = 0; s <= 25 * 255; ++s)
+            mean[size_t(s)] = uint8_t(s / 25);
+        for (int c = 0; c < 256; ++c) {
+            own[size_t(c)] = c * (255 - effect) / 255;
+            other[size_t(c)] = c * effect / 255;
+        }
+    }
+    int Lightness(int b, int g, int r) const {
+        return lightness[size_t(std::max(r, std::max(g, b)) + std::min(r, std::min(g, b)))];
+    }
+};
+
+// One output row: the 5x5 means slide along the column sums; a pixel whose
+// lightness is within threshold of its mean's is blended with the second
+// picture. Any other stays, as weight 0 gives c * 255 div 255 + 0.
+void MaskEdgeRow(const EdgeTables& t, const uint16_t* col, const uint8_t* centre, uint8_t* p,
+                 const uint8_t* q, int width, int threshold) {
+    int sb = 0, sg = 0, sr = 0;
+    for (int x = 0; x < 4; ++x) {
+        sb += col[3 * x];
+        sg += col[3 * x + 1];
+        sr += col[3 * x + 2];
+    }
+    for (int x = 2; x <= width - 3; ++x) {
+        const size_t in = size_t(x + 2) * 3, out = size_t(x - 2) * 3, o = size_t(x) * 3;
+        sb += col[in];
+        sg += col[in + 1];
+        sr += col[in + 2];
+        const int lm = t.Lightness(t.mean[size_t(sb)], t.mean[size_t(sg)], t.mean[size_t(sr)]);
+        sb -= col[out];
+        sg -= col[out + 1];
+        sr -= col[out + 2];
+        const int cb = centre[o], cg = centre[o + 1], cr = centre[o + 2];
+        if (std::abs(t.Lightness(cb, cg, cr) - lm) >= threshold) continue;
+        p[o] = Clamp255(t.own[size_t(cb)] + t.other[q[o]]);
+        p[o + 1] = Clamp255(t.own[size_t(cg)] + t.other[q[o + 1]]);
+        p[o + 2] = Clamp255(t.own[size_t(cr)] + t.other[q[o + 2]]);
+    }
+}
+
+} // namespace
+
 void DoMaskEdges(Bitmap& picture, const Bitmap& second, int threshold, int effect,
                  const std::function<void(int)>& progress) {
     RequireSecondPicture(picture, second, "Mask Edges");
     const int width = picture.Width();
     const int rows = picture.Height() - 5; // window tops 0 .. height - 6
     if (rows <= 0 || width < 5) return;
-    // The means come from the unchanged picture, so the target is written in place.
-    const Bitmap copy(picture);
-    // Lightness by max + min of a colour, and the mean of 25 values by their sum.
-    std::array<int, 511> lightness{};
-    for (int s = 0; s < 511; ++s)
-        lightness[size_t(s)] = (s * 3600 + 255) / 510;
-    std::array<uint8_t, 25 * 255 + 1> mean{};
-    for (int s = 0; s <= 25 * 255; ++s)
-        mean[size_t(s)] = uint8_t(s / 25);
-    const int kept = 255 - effect;
+    // Effect is 0..255 from a line or the dialog; the clamp of the blend keeps
+    // any other value inside a byte.
+    const EdgeTables tables(effect);
     const size_t bytes = size_t(width) * 3;
-    ParallelRows(rows, int64_t{rows} * width, [&](int i0, int i1) {
+    // The means come from the unchanged picture while the target is written in
+    // place: a band keeps the originals of the rows it has written that its
+    // window still needs (four at most), and the rows at band joins are kept
+    // before the bands start, instead of a copy of the whole picture.
+    const EdgeBands bands{RowBandCount(rows, int64_t{rows} * width), rows};
+    const EdgeBoundaryRows joins(picture, bands, bytes);
+    RunRowBands(bands.count, bands.count, [&](int band, int, int) {
+        const int i0 = bands.Start(band), i1 = bands.Start(band + 1);
+        std::vector<uint8_t> ring(4 * bytes);
+        const auto original = [&](int r) -> const uint8_t* {
+            if (band > 0 && r < i0 + 2) return joins.Row(band, r - i0);
+            if (band + 1 < bands.count && r >= i1 + 2) return joins.Row(band + 1, r - i1);
+            if (r >= i0 + 2 && r < i1 + 2) return ring.data() + size_t(r & 3) * bytes;
+            return picture.ScanLine(r);
+        };
         // Per column and channel, the sum over the five window rows (at most 1275).
         std::vector<uint16_t> column(bytes, 0);
-        for (int r = i0; r < i0 + 5; ++r) {
-            const uint8_t* s = copy.ScanLine(r);
-            for (size_t k = 0; k < bytes; ++k)
-                column[k] = uint16_t(column[k] + s[k]);
-        }
+        for (int r = i0; r < i0 + 5; ++r)
+            AddToColumns(column.data(),
+                         r < i0 + 2 || r >= i1 + 2 ? original(r) : picture.ScanLine(r), bytes);
         for (int i = i0; i < i1; ++i) {
             if (i > i0) {
-                const uint8_t* gone = copy.ScanLine(i - 1);
-                const uint8_t* added = copy.ScanLine(i + 4);
-                for (size_t k = 0; k < bytes; ++k)
-                    column[k] = uint16_t(column[k] + added[k] - gone[k]);
+                const int a = i + 4;
+                SlideColumns(column.data(), a < i1 + 2 ? picture.ScanLine(a) : original(a),
+                             original(i - 1), bytes);
             }
-            if (progress && i0 == 0) progress(i * 100 / rows);
+            if (progress && band == 0) progress(i * 100 / rows);
             const int y = i + 2;
-            const uint8_t* centre = copy.ScanLine(y);
             uint8_t* p = picture.ScanLine(y);
-            const uint8_t* q = second.ScanLine(y);
-            const uint16_t* col = column.data();
-            int sb = 0, sg = 0, sr = 0;
-            for (int x = 0; x < 4; ++x) {
-                sb += col[3 * x];
-                sg += col[3 * x + 1];
-                sr += col[3 * x + 2];
-            }
-            for (int x = 2; x <= width - 3; ++x) {
-                const size_t in = size_t(x + 2) * 3, out = size_t(x - 2) * 3, o = size_t(x) * 3;
-                sb += col[in];
-                sg += col[in + 1];
-                sr += col[in + 2];
-                const int b = mean[size_t(sb)], g = mean[size_t(sg)], r = mean[size_t(sr)];
-                sb -= col[out];
-                sg -= col[out + 1];
-                sr -= col[out + 2];
-                const int lm =
-                    lightness[size_t(std::max(r, std::max(g, b)) + std::min(r, std::min(g, b)))];
-                const int cb = centre[o], cg = centre[o + 1], cr = centre[o + 2];
-                const int lc = lightness[size_t(std::max(cr, std::max(cg, cb)) +
-                                                std::min(cr, std::min(cg, cb)))];
-                // Weight 0 leaves the pixel as it is: c * 255 div 255 + 0.
-                const bool flat = std::abs(lc - lm) < threshold;
-                const int w = flat ? effect : 0, own = flat ? kept : 255;
-                p[o] = Clamp255(cb * own / 255 + q[o] * w / 255);
-                p[o + 1] = Clamp255(cg * own / 255 + q[o + 1] * w / 255);
-                p[o + 2] = Clamp255(cr * own / 255 + q[o + 2] * w / 255);
-            }
+            uint8_t* centre = ring.data() + size_t(y & 3) * bytes;
+            std::copy_n(p, bytes, centre);
+            MaskEdgeRow(tables, column.data(), centre, p, second.ScanLine(y), width, threshold);
         }
     });
 }

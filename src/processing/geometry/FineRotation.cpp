@@ -8,6 +8,7 @@
 #include <cmath>
 #include <numbers>
 #include <utility>
+#include <vector>
 
 namespace lumara {
 
@@ -50,6 +51,17 @@ inline uint8_t Mix(int p00, int p01, int p10, int p11, int fx, int fy) {
     const int bottom = p10 * (256 - fx) + p11 * fx;
     return uint8_t((top * (256 - fy) + bottom * fy + 32768) >> 16);
 }
+
+// The four products of the bilinear weights, shared by the three channels of
+// a pixel: Mix expanded, so exactly the same sums.
+struct Weights {
+    int w00, w01, w10, w11;
+    Weights(int fx, int fy)
+        : w00((256 - fx) * (256 - fy)), w01(fx * (256 - fy)), w10((256 - fx) * fy), w11(fx * fy) {}
+    uint8_t Mix(int p00, int p01, int p10, int p11) const {
+        return uint8_t((p00 * w00 + p01 * w01 + p10 * w10 + p11 * w11 + 32768) >> 16);
+    }
+};
 
 } // namespace
 
@@ -131,6 +143,10 @@ Bitmap RotatePicture(const Bitmap& picture, int hundredths, uint32_t background)
             --b;
     };
 
+    // One row of background, copied in runs where the picture does not reach.
+    std::vector<uint8_t> bgRow(size_t(dw) * 3);
+    for (size_t i = 0; i < bgRow.size(); i += 3)
+        std::copy_n(bg, 3, bgRow.data() + i);
     ForEachRowBand(dh, GeometryThreads(int64_t(dw) * dh * 4), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const int64_t fx0 = originX + stepYx * y, fy0 = originY + stepYy * y;
@@ -144,12 +160,12 @@ Bitmap RotatePicture(const Bitmap& picture, int hundredths, uint32_t background)
                  touchA, touchB);
             if (touchA >= touchB) touchA = touchB = 0;
             if (inA >= inB) inA = inB = touchA;
-            for (int x = 0; x < dw; ++x) {
+            // Background on both sides as whole runs; the interior run below
+            // may reach into the right one and then writes over it.
+            std::copy_n(bgRow.data(), size_t(touchA) * 3, row);
+            std::copy_n(bgRow.data(), size_t(dw - touchB) * 3, row + size_t(touchB) * 3);
+            for (int x = touchA; x < touchB; ++x) {
                 uint8_t* d = row + size_t(x) * 3;
-                if (x < touchA || x >= touchB) {
-                    d[0] = bg[0], d[1] = bg[1], d[2] = bg[2];
-                    continue;
-                }
                 if (x == inA && inA < inB) {
                     // The interior run: no checks per pixel.
                     int64_t fx = fx0 + stepXx * x, fy = fy0 + stepXy * x;
@@ -159,9 +175,10 @@ Bitmap RotatePicture(const Bitmap& picture, int hundredths, uint32_t background)
                         const int wy = int((fy >> (kFracBits - 8)) & 255);
                         const uint8_t* p = base + iy * stride + ix * 3;
                         const uint8_t* q = p + stride;
-                        d[0] = Mix(p[0], p[3], q[0], q[3], wx, wy);
-                        d[1] = Mix(p[1], p[4], q[1], q[4], wx, wy);
-                        d[2] = Mix(p[2], p[5], q[2], q[5], wx, wy);
+                        const Weights w(wx, wy);
+                        d[0] = w.Mix(p[0], p[3], q[0], q[3]);
+                        d[1] = w.Mix(p[1], p[4], q[1], q[4]);
+                        d[2] = w.Mix(p[2], p[5], q[2], q[5]);
                     }
                     --x;
                     continue;
