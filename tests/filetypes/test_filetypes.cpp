@@ -166,7 +166,9 @@ TEST(FileTypeTable, SaveAsOffersTheFaxAndPackbitsTypesForBilevelPicturesOnly) {
         EXPECT_EQ(entries.size(), c.count) << c.depth;
         for (size_t i = 0; i < entries.size(); ++i) {
             // In index order; the fax and Packbits types only for 1 bit.
-            if (i > 0) EXPECT_LT(entries[i - 1]->index, entries[i]->index);
+            if (i > 0) {
+                EXPECT_LT(entries[i - 1]->index, entries[i]->index);
+            }
             EXPECT_TRUE(c.depth == 1 || !entries[i]->bilevelOnly);
         }
     }

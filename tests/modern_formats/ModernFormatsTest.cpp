@@ -120,8 +120,9 @@ struct ToolCase {
 const ToolCase kToolCases[] = {
     {"heic", "heif-enc", "heif-enc -q 90 -o {out} {in}", "heif-convert", "heif-convert {in} {out}",
      "heic"},
-    {"avif_heif", "heif-enc", "heif-enc -A -q 90 -o {out} {in}", "heif-convert",
-     "heif-convert {in} {out}", "avif"},
+    // AVIF is read through libavif: its own decoder is the reference.
+    {"avif_heif", "heif-enc", "heif-enc -A -q 90 -o {out} {in}", "avifdec", "avifdec {in} {out}",
+     "avif"},
     {"avif", "avifenc", "avifenc -s 8 {in} {out}", "avifdec", "avifdec {in} {out}", "avif"},
     {"jxl_lossy", "cjxl", "cjxl -d 1 {in} {out}", "djxl", "djxl {in} {out}", "jxl", true},
     {"jxl_lossless", "cjxl", "cjxl -d 0 {in} {out}", "djxl", "djxl {in} {out}", "jxl", true},

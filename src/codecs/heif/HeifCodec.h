@@ -14,6 +14,7 @@
 #include <vector>
 
 struct heif_context;
+struct avifDecoder;
 
 namespace lumara::heif {
 
@@ -56,6 +57,39 @@ class HeifFile {
 // The colour profile of the file's primary picture; empty when none or
 // the file cannot be read.
 std::vector<uint8_t> PrimaryProfile(const std::vector<uint8_t>& file);
+
+// AVIF files through libavif (dav1d, threads, libyuv's colour conversion),
+// which decodes them several times faster than libheif's route. Every
+// picture of a sequence is a page. Decode gives the picture as stored with
+// the file's rotation and mirroring for the caller to apply.
+bool LooksLikeAvif(const uint8_t* data, size_t size);
+
+struct StoredPicture {
+    Bitmap pixels;
+    int quarterTurnsAnticlockwise = 0; // irot, applied first
+    int mirrorAxis = -1;               // imir: 0 vertical axis, 1 horizontal; -1 none
+    std::vector<uint8_t> iccProfile;
+};
+
+class AvifFile {
+  public:
+    AvifFile(std::shared_ptr<const std::vector<uint8_t>> data, uint64_t maxPixels);
+    ~AvifFile();
+    AvifFile(const AvifFile&) = delete;
+    AvifFile& operator=(const AvifFile&) = delete;
+
+    int PageCount() const { return pages_; }
+    int Width() const { return width_; }   // as stored
+    int Height() const { return height_; } // as stored
+    StoredPicture Decode(int page);
+
+  private:
+    std::shared_ptr<const std::vector<uint8_t>> data_;
+    ::avifDecoder* decoder_ = nullptr;
+    int pages_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+};
 
 // An AVIF file of the picture (any depth), quality 1..100.
 std::vector<uint8_t> EncodeAvif(const Bitmap& picture, int quality);

@@ -57,6 +57,8 @@ std::unique_ptr<PageSource> OpenDcx(Bytes data);
 // HEIC/HEIF and AVIF (libheif), JPEG XL (libjxl).
 std::unique_ptr<PageSource> OpenHeif(Bytes data);
 std::unique_ptr<PageSource> OpenJxl(Bytes data);
+// AVIF (libavif), faster than libheif's route for it.
+std::unique_ptr<PageSource> OpenAvif(Bytes data);
 // Whether decoders turn pictures by their orientation tag (ImgSetTurnByOrientation).
 bool TurnByOrientation();
 

@@ -6,6 +6,7 @@
 
 #include "codecs/heif/HeifCodec.h"
 #include "codecs/jxl/JxlCodec.h"
+#include "codecs/tiff/OrientationTag.h"
 
 namespace lumara::imgdecode {
 
@@ -38,6 +39,39 @@ class HeifPages : public PageSource {
     heif::HeifFile file_;
 };
 
+// libavif gives the picture as stored: irot (anticlockwise quarter turns)
+// first, then imir, as the orientation tag's turns and flips.
+Bitmap turnedUpright(heif::StoredPicture picture) {
+    static constexpr int kTurn[4] = {1, 8, 3, 6};
+    Bitmap out = ApplyOrientation(picture.pixels, kTurn[picture.quarterTurnsAnticlockwise & 3]);
+    if (picture.mirrorAxis >= 0) out = ApplyOrientation(out, picture.mirrorAxis == 0 ? 2 : 4);
+    return out;
+}
+
+class AvifPages : public PageSource {
+  public:
+    explicit AvifPages(Bytes data) try : file_(std::move(data), MaxImagePixels()) {
+        CheckImageSize(file_.Width(), file_.Height(), 32);
+    } catch (const heif::HeifError& e) {
+        Corrupt(e.what());
+    }
+
+    int PageCount() const override { return std::min(file_.PageCount(), kMaxPages); }
+
+    Bitmap DecodePage(int page) override {
+        try {
+            heif::StoredPicture picture = file_.Decode(page);
+            if (!TurnByOrientation()) return std::move(picture.pixels);
+            return turnedUpright(std::move(picture));
+        } catch (const heif::HeifError& e) {
+            Corrupt(e.what());
+        }
+    }
+
+  private:
+    heif::AvifFile file_;
+};
+
 class JxlPages : public PageSource {
   public:
     explicit JxlPages(Bytes data) try : file_(std::move(data), MaxImagePixels()) {
@@ -64,6 +98,10 @@ class JxlPages : public PageSource {
 
 std::unique_ptr<PageSource> OpenHeif(Bytes data) {
     return std::make_unique<HeifPages>(std::move(data));
+}
+
+std::unique_ptr<PageSource> OpenAvif(Bytes data) {
+    return std::make_unique<AvifPages>(std::move(data));
 }
 
 std::unique_ptr<PageSource> OpenJxl(Bytes data) {

@@ -130,6 +130,7 @@ std::unique_ptr<PageSource> openByContent(const Bytes& data, const std::string& 
     if (startsWith(d, "GIF87a", 6) || startsWith(d, "GIF89a", 6)) return OpenGif(data);
     if (startsWith(d, "RIFF", 4) && startsWith(d, "WEBP", 4, 8)) return OpenWebp(data);
     if (startsWith(d, "\xB1\x68\xDE\x3A", 4)) return OpenDcx(data);
+    if (heif::LooksLikeAvif(d.data(), d.size())) return OpenAvif(data);
     if (heif::LooksLikeHeif(d.data(), d.size())) return OpenHeif(data);
     if (jxl::LooksLikeJxl(d.data(), d.size())) return OpenJxl(data);
     if (startsWith(d, "\x89PNG\r\n\x1A\n", 8)) return OpenOwnCodec(data, OwnCodec::Png);
