@@ -93,7 +93,8 @@ void ZoomTest::commandsAndButtons() {
     for (QAction* a : bar->actions())
         if (!a->isSeparator()) captions << a->iconText();
     QCOMPARE(captions,
-             (QStringList{"Screen", "Adjust", "Fit", "Zoom \u2212", "Zoom +", "Scroll", "Page"}));
+             (QStringList{"Back", "Next", "Screen", "Adjust", "Fit", "Zoom \u2212", "Zoom +",
+                          "Scroll", "Page"}));
     // The hand tool sits in the Image menu and is on from the start.
     QMenu* image = nullptr;
     for (QAction* a : v.form->menuBar()->actions())
