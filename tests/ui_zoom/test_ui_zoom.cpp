@@ -599,20 +599,21 @@ void ZoomTest::mouseUpRules() {
 }
 
 void ZoomTest::loadSizesTheWindowToTheImage() {
-    WriteImageFile(Pattern(420, 260), (dir_.path() + "/a.bmp").toStdString(), stBmp);
+    // Wider than the tool bar with all its buttons, so the window fits the image.
+    WriteImageFile(Pattern(520, 260), (dir_.path() + "/a.bmp").toStdString(), stBmp);
     WriteImageFile(Pattern(2400, 1800), (dir_.path() + "/big.bmp").toStdString(), stBmp);
     Viewer v;
     v.dialogs.fileAnswers.push_back({dir_.path() + "/a.bmp"});
     v.form->Action(QStringLiteral("mnuOpen"))->trigger();
     Viewer::settle();
-    QCOMPARE(v.doc.state.ImageWidth, 420);
+    QCOMPARE(v.doc.state.ImageWidth, 520);
     // Auto Size and Auto Center: the window holds the image and is centred.
-    QCOMPARE(v.area(), QSize(420, 260));
+    QCOMPARE(v.area(), QSize(520, 260));
     const QRect g = v.form->frameGeometry();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QCOMPARE(g.topLeft(),
              QPoint((screen.width() - g.width()) / 2, (screen.height() - g.height()) / 2));
-    QCOMPARE(v.form->Sky95->size(), QSize(420, 260));
+    QCOMPARE(v.form->Sky95->size(), QSize(520, 260));
     QCOMPARE(v.form->StatusPanel[1]->text(), QStringLiteral("100%"));
     // A large one takes the screen and can be panned.
     v.dialogs.fileAnswers.push_back({dir_.path() + "/big.bmp"});
