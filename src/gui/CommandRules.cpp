@@ -181,7 +181,7 @@ CommandState ListEntries(const CommandStateInput& in) {
     return Enabled(in.listEntries > 0);
 }
 
-CommandState ListSort(const CommandStateInput& in) {
+CommandState ListMany(const CommandStateInput& in) {
     return Enabled(in.listEntries > 1);
 }
 
@@ -254,7 +254,7 @@ std::span<const NamedRule> CommandRules() {
         {"PopupPages", PopupPages},
         {"ListMoves", ListMoves},
         {"ListEntries", ListEntries},
-        {"ListSort", ListSort},
+        {"ListMany", ListMany},
         {"PopupListView", PopupListView},
         {"PopupUnmark", PopupUnmark},
         {"PopupPathBox", PopupPathBox},

@@ -88,7 +88,7 @@ CommandState PopupPages(const CommandStateInput& in);
 // The browsing list.
 CommandState ListMoves(const CommandStateInput& in);     // Next, Back, Media: two entries or more
 CommandState ListEntries(const CommandStateInput& in);   // at least one entry
-CommandState ListSort(const CommandStateInput& in);      // Sort: two entries or more
+CommandState ListMany(const CommandStateInput& in);      // Sort, Back and Next buttons: two or more
 CommandState PopupListView(const CommandStateInput& in); // pop-up View: image context, two or more
 CommandState PopupUnmark(const CommandStateInput& in);   // pop-up Unmark: image context, not empty
 CommandState PopupPathBox(const CommandStateInput& in);  // pop-up Clear, Sort of the path box

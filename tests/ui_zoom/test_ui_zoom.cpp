@@ -92,8 +92,8 @@ void ZoomTest::commandsAndButtons() {
     QStringList captions;
     for (QAction* a : bar->actions())
         if (!a->isSeparator()) captions << a->iconText();
-    QCOMPARE(captions, (QStringList{"Screen", "Adjust", "Fit", "Zoom \u2212", "Zoom +", "Select",
-                                    "Scroll", "Page"}));
+    QCOMPARE(captions, (QStringList{"Back", "Next", "Screen", "Adjust", "Fit", "Zoom \u2212",
+                                    "Zoom +", "Select", "Scroll", "Page"}));
     // The hand tool sits in the Image menu and is on from the start.
     QMenu* image = nullptr;
     for (QAction* a : v.form->menuBar()->actions())
@@ -598,20 +598,21 @@ void ZoomTest::mouseUpRules() {
 }
 
 void ZoomTest::loadSizesTheWindowToTheImage() {
-    WriteImageFile(Pattern(420, 260), (dir_.path() + "/a.bmp").toStdString(), stBmp);
+    // Wider than the tool bar with all its buttons, so the window fits the image.
+    WriteImageFile(Pattern(520, 260), (dir_.path() + "/a.bmp").toStdString(), stBmp);
     WriteImageFile(Pattern(2400, 1800), (dir_.path() + "/big.bmp").toStdString(), stBmp);
     Viewer v;
     v.dialogs.fileAnswers.push_back({dir_.path() + "/a.bmp"});
     v.form->Action(QStringLiteral("mnuOpen"))->trigger();
     Viewer::settle();
-    QCOMPARE(v.doc.state.ImageWidth, 420);
+    QCOMPARE(v.doc.state.ImageWidth, 520);
     // Auto Size and Auto Center: the window holds the image and is centred.
-    QCOMPARE(v.area(), QSize(420, 260));
+    QCOMPARE(v.area(), QSize(520, 260));
     const QRect g = v.form->frameGeometry();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QCOMPARE(g.topLeft(),
              QPoint((screen.width() - g.width()) / 2, (screen.height() - g.height()) / 2));
-    QCOMPARE(v.form->Sky95->size(), QSize(420, 260));
+    QCOMPARE(v.form->Sky95->size(), QSize(520, 260));
     QCOMPARE(v.form->StatusPanel[1]->text(), QStringLiteral("100%"));
     // A large one takes the screen and can be panned.
     v.dialogs.fileAnswers.push_back({dir_.path() + "/big.bmp"});

@@ -76,10 +76,10 @@ std::vector<Command> TWebForm::BrowseCommandRows() {
         MenuCommand("mnuLast", "&Last", "mnuView/mnuMedia", [this] { NavigateLast(); }, ListMoves,
                     {QKeySequence(Qt::Key_End)}),
         OnToolBar(MenuCommand(
-                      "btnBackImage", "Back", "", [this] { NavigatePrevious(); }, ListMoves),
+                      "btnBackImage", "Back", "", [this] { NavigatePrevious(); }, ListMany),
                   "Toolbar1", 2, "Back", "\u2190", "Previous bookmark"),
         OnToolBar(MenuCommand(
-                      "btnNextImage", "Next", "", [this] { NavigateNext(); }, ListMoves),
+                      "btnNextImage", "Next", "", [this] { NavigateNext(); }, ListMany),
                   "Toolbar1", 4, "Next", "\u2192", "Next bookmark"),
         InPopup(
             OnToolBar(MenuCommand("mnuUnmark", "Un&mark", "mnuFile", [this] { mnuUnmarkClick(); },
@@ -93,7 +93,7 @@ std::vector<Command> TWebForm::BrowseCommandRows() {
                 95, PopupPathBox),
         InPopup(MenuCommand(
                     "mnuSortBookmarks", "&Sort", "mnuFile/mnuBookmarks",
-                    [this] { mnuSortBookmarksClick(); }, ListSort),
+                    [this] { mnuSortBookmarksClick(); }, ListMany),
                 96, PopupPathBox),
         MenuCommand("mnuLoadBookmarks", "&Load...", "mnuFile/mnuBookmarks",
                     [this] { mnuLoadBookmarksClick(); }),
