@@ -35,6 +35,9 @@ const std::vector<MimeRow>& mimeRows() {
         {"EMF", {}}, // refused with a message, never offered
         {"GIF", {"image/gif"}},
         {"WebP", {"image/webp"}},
+        {"HEIF", {"image/heif", "image/heic", "image/heif-sequence", "image/heic-sequence"}},
+        {"AVIF", {"image/avif"}},
+        {"JPEG XL", {"image/jxl"}},
         {"AVI", {}},
         {"MPEG", {}},
         {"QuickTime", {}},

@@ -314,8 +314,8 @@ TEST_F(Cli, RunTakesTheOutputTypeAsANumberANameOrAnExtension) {
         const char* written; // empty: refused
     } cases[] = {
         {"5", "pic.jpg"},    {"jpeg", "pic.jpg"}, {"TIFF", "pic.tif"}, {"'deflate tif'", "pic.tif"},
-        {".PCX", "pic.pcx"}, {"11", ""},          {"13", ""},          {"webp", ""},
-        {"mp3", ""}};
+        {".PCX", "pic.pcx"}, {"11", ""},          {"13", "pic.avif"},  {"webp", "pic.webp"},
+        {"16", ""},          {"gif", ""},         {"mp3", ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.to);
         const fs::path out = dir_ / "out";

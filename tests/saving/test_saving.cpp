@@ -171,7 +171,9 @@ class SaveRoundTrip : public TempDir, public testing::WithParamInterface<RoundTr
 
 TEST_P(SaveRoundTrip, ReadsBackTheSamePixels) {
     const RoundTrip c = GetParam();
-    const bool lossy = IsLossySaveType(c.type);
+    // AVIF, JPEG XL and WebP are written lossy below quality 100, as JPEG.
+    const bool lossy =
+        IsLossySaveType(c.type) || c.type == stAvif || c.type == stJxl || c.type == stWebp;
     const bool gray = c.type == stJpegGray;
     const Bitmap picture = lossy ? Photo(64, 48) : Picture(c.depth);
     Bitmap source = picture;
@@ -199,7 +201,11 @@ TEST_P(SaveRoundTrip, ReadsBackTheSamePixels) {
     ASSERT_EQ(back.surface.Height(), expected.Height());
     // JPEG: within its quantisation at quality 95 (the hard edges of a
     // palette picture ring more than a smooth photo).
-    const int tolerance = !lossy ? 0 : c.depth == 24 ? 6 : 40;
+    // AVIF, JPEG XL and WebP: WebP halves the colour resolution, so the hard
+    // edges of a palette picture bleed further; a wrong channel order or row
+    // order still lies far outside.
+    const bool modern = c.type == stAvif || c.type == stJxl || c.type == stWebp;
+    const int tolerance = !lossy ? 0 : modern ? (c.depth == 24 ? 16 : 96) : c.depth == 24 ? 6 : 40;
     EXPECT_LE(MaxDifference(expected, back.surface, gray), tolerance);
     if (gray) {
         EXPECT_EQ(back.surface.Depth(), 8);
@@ -210,6 +216,10 @@ TEST_P(SaveRoundTrip, ReadsBackTheSamePixels) {
     // says (it writes its own at 8 bits per plane); readers that follow the
     // header palette agree with Lumara.
     if (c.depth == 1 && c.type == stPcx) GTEST_SKIP() << "ImageMagick inverts 1-bit PCX";
+    // ImageMagick 6.9 has no JPEG XL reader, and it hands AVIF over from
+    // libheif still in YCbCr (avifenc's own files too); the readers' own
+    // tools are compared in the modern formats' tests.
+    if (c.type == stAvif || c.type == stJxl) GTEST_SKIP() << "ImageMagick cannot read this type";
     // ImageMagick 6.9 reads a TGA whose rows start at the bottom (descriptor
     // bit 5 clear, as the format defines and as Lumara writes) upside down:
     // it also writes its own that way. Its rows are compared flipped.

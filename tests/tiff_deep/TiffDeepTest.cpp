@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cmath>
@@ -62,7 +63,10 @@ void putSample(std::vector<uint8_t>& row, size_t index, double v, const PageSpec
 
 // The page as a TIFF file's bytes.
 std::vector<uint8_t> writeTiff(const PageSpec& s) {
-    const std::string path = (fs::path(::testing::TempDir()) / "deep_fixture.tif").string();
+    // One name per process: ctest runs the cases of this program side by side.
+    const std::string path =
+        (fs::path(::testing::TempDir()) / ("deep_fixture-" + std::to_string(getpid()) + ".tif"))
+            .string();
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     EXPECT_NE(tif, nullptr);
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, s.width);
@@ -326,8 +330,9 @@ TEST(Orientation, EveryLayoutIsTurnedAlikeByBothReaders) {
             std::vector<uint8_t> data;
             if (layout.photometric == PHOTOMETRIC_PALETTE) {
                 // A grey ramp as the colour map.
-                const std::string path =
-                    (fs::path(::testing::TempDir()) / "orient_palette.tif").string();
+                const std::string path = (fs::path(::testing::TempDir()) /
+                                          ("orient_palette-" + std::to_string(getpid()) + ".tif"))
+                                             .string();
                 TIFF* tif = TIFFOpen(path.c_str(), "w");
                 TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 5);
                 TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 3);

@@ -159,6 +159,8 @@ void AutoTest::tuneCommandsRecordAfterTheirWork() {
     s.Item(QStringLiteral("mnuColors_Tune_") + item)->trigger();
     QVERIFY(s.doc.RecordedBatch.empty());
     s.doc.state.BatchRunning = false;
+    // The run is over: its commands come back.
+    s.form.RefreshCommandState();
     // A batch run takes no backup; start again from the picture.
     s.doc.surface = before;
 

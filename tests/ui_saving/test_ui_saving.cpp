@@ -180,7 +180,7 @@ void SavingTest::saveAsWritesTheChosenType() {
     s.SaveAs(type, file(name));
     const FileDialogRequest& asked = s.dialogs.fileRequests.back();
     QCOMPARE(asked.caption, QStringLiteral("Save Image As"));
-    QCOMPARE(asked.filter.split(QStringLiteral(";;")).size(), 9);
+    QCOMPARE(asked.filter.split(QStringLiteral(";;")).size(), 12);
     QVERIFY(asked.directory.endsWith(QStringLiteral("/sample")));
     const Bitmap back = ReadBack(file(written));
     QCOMPARE(back.Width(), 120);
@@ -199,7 +199,7 @@ void SavingTest::bilevelPictureOffersFaxTypes() {
     Session s(file("scan.bmp"));
     QCOMPARE(s.doc.surface.Depth(), 1);
     s.SaveAs(QStringLiteral("TIF (Fax-Group4"), file("scan-g4.tif"));
-    QCOMPARE(s.dialogs.fileRequests.back().filter.split(QStringLiteral(";;")).size(), 12);
+    QCOMPARE(s.dialogs.fileRequests.back().filter.split(QStringLiteral(";;")).size(), 15);
     const Bitmap back = ReadBack(file("scan-g4.tif"));
     QCOMPARE(back.Depth(), 1);
     QVERIFY(back.Width() == 64 && back.Height() == 40);

@@ -103,10 +103,11 @@ void HiDpiZoomTest::alignmentInDevicePixels() {
 void HiDpiZoomTest::adjustWindowHoldsTheImage() {
     Viewer v;
     v.setArea(300, 200);
-    v.load(Pattern(900, 500));
+    // Wider than the tool bar with all its buttons, so the window fits the image.
+    v.load(Pattern(1200, 500));
     v.form->Action(QStringLiteral("mnuAdjustWindow"))->trigger();
     Viewer::settle();
-    QCOMPARE(v.area(), QSize(450, 250));
+    QCOMPARE(v.area(), QSize(600, 250));
     QVERIFY(!v.form->HandScrollReady);
 }
 

@@ -35,6 +35,12 @@ std::vector<uint8_t> EncodeAvif(const Bitmap& picture, int quality) {
     std::unique_ptr<avifImage, ImageDestroy> image(avifImageCreate(
         uint32_t(source->Width()), uint32_t(source->Height()), 8, AVIF_PIXEL_FORMAT_YUV444));
     if (!image) throw HeifError("out of memory");
+    // Say what the samples are: with "unspecified" colour signals, decoders
+    // that guess (libheif among them) show other colours than libavif does.
+    image->colorPrimaries = AVIF_COLOR_PRIMARIES_BT709;
+    image->transferCharacteristics = AVIF_TRANSFER_CHARACTERISTICS_SRGB;
+    image->matrixCoefficients = AVIF_MATRIX_COEFFICIENTS_BT601;
+    image->yuvRange = AVIF_RANGE_FULL;
     avifRGBImage pixels;
     avifRGBImageSetDefaults(&pixels, image.get());
     pixels.format = AVIF_RGB_FORMAT_BGR;
