@@ -117,10 +117,10 @@ class TWebForm : public QMainWindow,
     // The browsing list's commands (WebFormBrowse.cpp). Each asks "Discard
     // changes?" before anything moves; false when nothing moved (declined,
     // failed open, too few entries).
-    bool NavigateNext();     // PgDn, wraps to the first
-    bool NavigatePrevious(); // PgUp, wraps to the last
-    bool NavigateFirst();    // Home; in the path box the caret moves instead
-    bool NavigateLast();     // End
+    bool NavigateNext();           // PgDn, wraps to the first
+    bool NavigatePrevious();       // PgUp, wraps to the last
+    bool NavigateFirst();          // Home; in the path box the caret moves instead
+    bool NavigateLast();           // End
     bool OpenListEntry(int index); // the path box's drop-down, Sort, loaded lists
     void mnuUnmarkClick();
     void mnuClearBookmarksClick();
