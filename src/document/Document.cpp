@@ -65,6 +65,7 @@ void Document::MakeBlank(uint32_t color, bool rename) {
         state.ImageBitsPerPixel = 24;
         state.ReducedDecode = false;
         state.ReductionFactor = 1;
+        state.LoadTurned = state.LoadProfileConverted = false;
     }
     state.ImageLoaded = true;
     state.ImageModified = false;

@@ -30,6 +30,11 @@ struct DocumentState {
     bool ReducedDecode = false;
     // The JPEG file a reduced decode came from (read again at full size to save).
     std::string FullSizeSource;
+    // The corrections the load made to the picture (turned by its orientation
+    // tag, colours converted from its profile): a full-size decode for saving
+    // makes them again, and a saved JPEG no longer asks to be turned.
+    bool LoadTurned = false;
+    bool LoadProfileConverted = false;
     int16_t ImageBitsPerPixel = 0;
     int16_t ColorPlanes = 1;
     HIMG ImgHandle = 0;

@@ -223,6 +223,7 @@ bool TLoader::Decode(const LoadSettings& settings) {
     s.FullHeight = s.ImageHeight;
     s.ReducedDecode = false;
     s.ReductionFactor = 1;
+    s.LoadTurned = s.LoadProfileConverted = false;
     const FileType* type = FindFileType(s.CurrentExt);
     const auto readBy = [type](FileReader reader) { return type && type->reader == reader; };
 
@@ -286,6 +287,8 @@ void TLoader::CorrectLoadedPicture(const LoadSettings& settings, bool jpeg) {
     options.ConvertColourProfiles = settings.ConvertColourProfiles;
     const int storedWidth = doc_.surface.Width();
     if (!ApplyLoadCorrections(doc_.surface, file, jpeg, options)) return;
+    s.LoadTurned = jpeg && options.TurnByOrientation;
+    s.LoadProfileConverted = options.ConvertColourProfiles;
     // A quarter turn swaps the sides, of the full size too.
     if (doc_.surface.Width() != storedWidth) std::swap(s.FullWidth, s.FullHeight);
     s.ImageWidth = doc_.surface.Width();

@@ -5,6 +5,7 @@
 #include "codecs/model/Exceptions.h"
 #include "codecs/model/Stream.h"
 #include "document/FileTypes.h"
+#include "document/LoadCorrections.h"
 
 #include <algorithm>
 #include <cctype>
@@ -39,13 +40,20 @@ Bitmap decodeFullSize(const DocumentState& s) {
     TJPEGImage jpeg;
     const std::string source = fullSizeSource(s);
     jpeg.LoadFromFile(source);
-    if (jpeg.Width() != s.FullWidth || jpeg.Height() != s.FullHeight)
-        throw EJpegError(source + " has changed since it was opened.");
     jpeg.Scale = JpegScale::FullSize;
     jpeg.PixelFormat = JpegPixelFormat::Bits24;
     Bitmap full;
     jpeg.DecodeToBitmap(full, 2);
     if (full.Depth() != 24) full.SetDepth(24);
+    // The same corrections as the load, so the full size is the picture shown.
+    if (s.LoadTurned || s.LoadProfileConverted) {
+        LoadCorrectionOptions corrections;
+        corrections.TurnByOrientation = s.LoadTurned;
+        corrections.ConvertColourProfiles = s.LoadProfileConverted;
+        ApplyLoadCorrections(full, ReadWholeFile(source), true, corrections);
+    }
+    if (full.Width() != s.FullWidth || full.Height() != s.FullHeight)
+        throw EJpegError(source + " has changed since it was opened.");
     full.xPelsPerMeter = 0;
     return full;
 }
@@ -149,7 +157,8 @@ SaveResult SaveDocumentAs(Document& doc, const SaveRequest& request) {
             std::error_code ec;
             if (fs::is_regular_file(s.CurrentFile, ec)) {
                 options.JpegSegments = JpegMetadataSegments(ReadWholeFile(s.CurrentFile));
-                if (request.orientationApplied) ResetExifOrientation(options.JpegSegments);
+                if (request.orientationApplied || s.LoadTurned)
+                    ResetExifOrientation(options.JpegSegments);
             }
         }
         if (fullSize) {

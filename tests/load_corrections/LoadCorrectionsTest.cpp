@@ -7,6 +7,7 @@
 #include "codecs/model/Stream.h"
 #include "document/ImageWriter.h"
 #include "document/Loader.h"
+#include "document/SaveAs.h"
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
@@ -154,6 +155,42 @@ TEST_F(LoadCorrections, AJpegWithOrientation6StandsUpright) {
     LoadSettings off;
     off.TurnByOrientation = false;
     EXPECT_EQ(load(file, off).Width(), 48);
+}
+
+// A turned JPEG saved again: whole or from a reduced decode (the full size is
+// read again), the file stands upright and its kept EXIF no longer asks to be
+// turned, so no viewer turns it twice.
+TEST_F(LoadCorrections, ATurnedJpegIsSavedUprightWithOrientationOne) {
+    SaveOptions options;
+    options.CompressQuality = 95;
+    options.JpegSegments = exifOrientation(6);
+    const std::string file = path("turned.jpg");
+    WriteImageFile(colours(480, 240), file, stJpegColor, options);
+    ASSERT_EQ(JpegExifOrientation(ReadWholeFile(file)), 6);
+    for (const bool fit : {false, true}) {
+        SCOPED_TRACE(fit ? "reduced decode" : "full decode");
+        Document doc;
+        TLoader loader(doc);
+        doc.state.PreviousFile = "/previous.png";
+        doc.state.CurrentFile = file;
+        doc.state.FitToWindow = fit;
+        LoadSettings settings;
+        settings.VisibleWidth = settings.VisibleHeight = 60;
+        ASSERT_GE(loader.OpenByType(settings), 0) << loader.LastError();
+        ASSERT_TRUE(loader.Decode(settings)) << loader.LastError();
+        EXPECT_EQ(doc.state.ReducedDecode, fit);
+        EXPECT_LT(doc.surface.Width(), doc.surface.Height());
+        SaveRequest request;
+        request.path = path(fit ? "fit.jpg" : "full.jpg");
+        request.type = stJpegColor;
+        request.options.CompressQuality = 95;
+        const SaveResult r = SaveDocumentAs(doc, request);
+        ASSERT_EQ(r.status, SaveStatus::Saved) << r.reason;
+        EXPECT_EQ(JpegExifOrientation(ReadWholeFile(request.path)), 1);
+        const Bitmap back = load(request.path);
+        EXPECT_EQ(back.Width(), 240);
+        EXPECT_EQ(back.Height(), 480);
+    }
 }
 
 TEST_F(LoadCorrections, ExifOrientationIsReadFromEitherByteOrder) {
