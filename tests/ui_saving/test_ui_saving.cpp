@@ -105,6 +105,7 @@ class SavingTest : public QObject {
     void replacingTheSourceAsks();
     void failedSaveKeepsTheDocumentAndSaysWhy();
     void cancelledSettingsWriteNothing();
+    void modernTypesAskForTheirQuality();
     void fitModeSavesTheFullSizePicture();
     void batchSaveWritesBesideTheSourceWithoutADialog();
     void wizardTestsSavesAndLeavesThePicture();
@@ -284,6 +285,45 @@ void SavingTest::cancelledSettingsWriteNothing() {
     TJPEGImage jpeg;
     jpeg.LoadFromFile(file("progressive.jpg").toStdString());
     QVERIFY(jpeg.IsProgressive());
+}
+
+// AVIF, JPEG XL and WebP ask for the compression value alone; it reaches the
+// file (a lower value writes a smaller one), and Cancel writes nothing.
+void SavingTest::modernTypesAskForTheirQuality() {
+    const struct {
+        const char* label;
+        const char* title;
+        const char* extension;
+    } types[] = {{"AVIF (AV1 Image)", "AVIF settings", "avif"},
+                 {"JXL (JPEG XL)", "JPEG XL settings", "jxl"},
+                 {"WebP (Web Picture)", "WebP settings", "webp"}};
+    Session s(file("sample.png"));
+    for (const auto& t : types) {
+        const QString ext = QString::fromLatin1(t.extension);
+        QString title;
+        bool progressiveShown = true;
+        const auto answer = [&](bool ok, int quality) {
+            s.dialogs.Drive<TSaveOptionsForm>("TSaveOptionsForm",
+                                              [&, ok, quality](TSaveOptionsForm& f) {
+                                                  title = f.windowTitle();
+                                                  progressiveShown = !f.CheckPJpeg->isHidden();
+                                                  f.JPEGscroll->setValue(quality);
+                                                  (ok ? f.BtnOK : f.BtnCancel)->click();
+                                              });
+        };
+        answer(false, 50);
+        s.SaveAs(QString::fromLatin1(t.label), file("cancelled." + ext));
+        QVERIFY(!QFile::exists(file("cancelled." + ext)));
+        QCOMPARE(title, QString::fromLatin1(t.title));
+        QVERIFY(!progressiveShown);
+        answer(true, 10);
+        s.SaveAs(QString::fromLatin1(t.label), file("low." + ext));
+        answer(true, 95);
+        s.SaveAs(QString::fromLatin1(t.label), file("high." + ext));
+        QVERIFY2(QFileInfo(file("low." + ext)).size() < QFileInfo(file("high." + ext)).size(),
+                 t.extension);
+        QCOMPARE(ReadBack(file("high." + ext)).Width(), s.doc.surface.Width());
+    }
 }
 
 void SavingTest::fitModeSavesTheFullSizePicture() {

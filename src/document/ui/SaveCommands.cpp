@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <filesystem>
+#include <map>
 
 namespace lumara {
 
@@ -112,6 +113,15 @@ bool SaveCommands::BatchSave(const std::string& suffix) {
 }
 
 bool SaveCommands::AskOptions(int type, SaveOptions& options) {
+    if (type == stAvif || type == stJxl || type == stWebp) {
+        static const std::map<int, QString> kNames = {{stAvif, QStringLiteral("AVIF")},
+                                                      {stJxl, QStringLiteral("JPEG XL")},
+                                                      {stWebp, QStringLiteral("WebP")}};
+        TSaveOptionsForm form(kNames.at(type), options.CompressQuality, host_.Window());
+        if (Dialogs().ExecForm(form) != QDialog::Accepted) return false;
+        options.CompressQuality = form.CompressQuality();
+        return true;
+    }
     const bool jpeg = IsLossySaveType(type);
     if (!jpeg && type != stPng) return true;
     TSaveOptionsForm form(jpeg, options.CompressQuality, options.Progressive, KeepJpegMetadata(),

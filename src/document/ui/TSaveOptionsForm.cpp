@@ -12,8 +12,25 @@ namespace lumara {
 TSaveOptionsForm::TSaveOptionsForm(bool jpeg, int compressQuality, bool progressive,
                                    bool keepMetadata, QWidget* parent)
     : QDialog(parent) {
+    Build(jpeg ? QStringLiteral("JPEG settings") : QStringLiteral("PNG settings"), compressQuality,
+          progressive, keepMetadata);
+    CheckPJpeg->setText(jpeg ? QStringLiteral("&Progressive") : QStringLiteral("&Interlaced"));
+    JLabel->setVisible(jpeg);
+    JPEGscroll->setVisible(jpeg);
+    CheckKeepMetadata->setVisible(jpeg);
+}
+
+TSaveOptionsForm::TSaveOptionsForm(const QString& typeName, int compressQuality, QWidget* parent)
+    : QDialog(parent) {
+    Build(typeName + QStringLiteral(" settings"), compressQuality, false, false);
+    CheckPJpeg->setVisible(false);
+    CheckKeepMetadata->setVisible(false);
+}
+
+void TSaveOptionsForm::Build(const QString& title, int compressQuality, bool progressive,
+                             bool keepMetadata) {
     setObjectName(QStringLiteral("TSaveOptionsForm"));
-    setWindowTitle(jpeg ? QStringLiteral("JPEG settings") : QStringLiteral("PNG settings"));
+    setWindowTitle(title);
     auto* layout = new QVBoxLayout(this);
     JLabel = new QLabel(this);
     JPEGscroll = new QScrollBar(Qt::Horizontal, this);
@@ -26,8 +43,7 @@ TSaveOptionsForm::TSaveOptionsForm(bool jpeg, int compressQuality, bool progress
     connect(JPEGscroll, &QScrollBar::valueChanged, this, showValue);
     JPEGscroll->setValue(compressQuality);
     showValue(JPEGscroll->value());
-    CheckPJpeg =
-        new QCheckBox(jpeg ? QStringLiteral("&Progressive") : QStringLiteral("&Interlaced"), this);
+    CheckPJpeg = new QCheckBox(this);
     CheckPJpeg->setChecked(progressive);
     CheckKeepMetadata = new QCheckBox(QStringLiteral("&Keep EXIF, ICC profile and comments"), this);
     CheckKeepMetadata->setChecked(keepMetadata);
@@ -35,9 +51,6 @@ TSaveOptionsForm::TSaveOptionsForm(bool jpeg, int compressQuality, bool progress
     layout->addWidget(JPEGscroll);
     layout->addWidget(CheckPJpeg);
     layout->addWidget(CheckKeepMetadata);
-    JLabel->setVisible(jpeg);
-    JPEGscroll->setVisible(jpeg);
-    CheckKeepMetadata->setVisible(jpeg);
     auto* buttons = new QHBoxLayout;
     BtnOK = new QPushButton(QStringLiteral("OK"), this);
     BtnOK->setDefault(true);
