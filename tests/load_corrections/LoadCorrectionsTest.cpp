@@ -3,6 +3,7 @@
 // -auto-orient and -profile conversions of the same files.
 
 #include "document/LoadCorrections.h"
+#include "../support/PixelDifference.h"
 #include "codecs/imglib/ImgLib.h"
 #include "codecs/model/Stream.h"
 #include "document/ImageWriter.h"
@@ -83,17 +84,6 @@ Bitmap colours(int width, int height) {
             p[2] = uint8_t(230 - x * 100 / (width - 1));
         }
     return b;
-}
-
-double meanDifference(const Bitmap& a, const Bitmap& b) {
-    double sum = 0;
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < a.Width(); ++x) {
-            const uint32_t p = a.PixelColor(x, y), q = b.PixelColor(x, y);
-            for (int shift = 0; shift < 24; shift += 8)
-                sum += std::abs(int(p >> shift & 255) - int(q >> shift & 255));
-        }
-    return sum / (3.0 * a.Width() * a.Height());
 }
 
 class LoadCorrections : public ::testing::Test {

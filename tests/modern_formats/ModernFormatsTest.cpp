@@ -2,6 +2,7 @@
 // and WebP writers. Fixtures are made by the codecs' own tools from a picture
 // written here; the program's decode is compared with the tools' decoders.
 
+#include "../support/PixelDifference.h"
 #include "codecs/heif/HeifCodec.h"
 #include "codecs/imglib/ImgLib.h"
 #include "codecs/jxl/JxlCodec.h"
@@ -93,17 +94,6 @@ int maxDifference(const Bitmap& a, const Bitmap& b) {
                 worst = std::max(worst, std::abs(int(p >> shift & 255) - int(q >> shift & 255)));
         }
     return worst;
-}
-
-double meanDifference(const Bitmap& a, const Bitmap& b) {
-    double sum = 0;
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < a.Width(); ++x) {
-            const uint32_t p = a.PixelColor(x, y), q = b.PixelColor(x, y);
-            for (int shift = 0; shift < 24; shift += 8)
-                sum += std::abs(int(p >> shift & 255) - int(q >> shift & 255));
-        }
-    return sum / (3.0 * a.Width() * a.Height());
 }
 
 // A file made by an encoder and decoded by its sibling tool.
